@@ -1,0 +1,114 @@
+#pragma once
+// The exception family of the whole program. Every failure below the windows
+// is one of these, carrying a fixed message text that the windows show as is.
+
+#include <stdexcept>
+#include <string>
+
+namespace varnok {
+
+// Root of every failure with a message text (the windows' standard error box
+// shows Message()).
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+
+// Text that is not a number: "'%s' is not a valid integer value".
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+    static EConvertError InvalidInteger(const std::string& text) {
+        return EConvertError("'" + text + "' is not a valid integer value");
+    }
+};
+
+// The network and message library's family.
+class EIdException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Failures that are part of normal operation (the server closing its end).
+class EIdSilentException : public EIdException {
+public:
+    using EIdException::EIdException;
+};
+
+class EIdConnClosedGracefully : public EIdSilentException {
+public:
+    EIdConnClosedGracefully() : EIdSilentException("Connection Closed Gracefully.") {}
+};
+
+class EIdTCPConnectionError : public EIdException {
+public:
+    using EIdException::EIdException;
+};
+
+class EIdNotConnected : public EIdTCPConnectionError {
+public:
+    EIdNotConnected() : EIdTCPConnectionError("Not Connected") {}
+};
+
+class EIdAlreadyConnected : public EIdException {
+public:
+    EIdAlreadyConnected() : EIdException("Already connected.") {}
+};
+
+class EIdConnectTimeout : public EIdException {
+public:
+    EIdConnectTimeout() : EIdException("Connect timed out.") {}
+};
+
+// A connect that failed in the worker thread, with that failure's message.
+class EIdConnectException : public EIdException {
+public:
+    using EIdException::EIdException;
+};
+
+// "Socket Error # %d\r\n%s" with the system's error number and text.
+class EIdSocketError : public EIdException {
+public:
+    EIdSocketError(int errorCode, const std::string& errorText)
+        : EIdException("Socket Error # " + std::to_string(errorCode) + "\r\n" + errorText),
+          LastError(errorCode) {}
+    int LastError;
+};
+
+class EIdReadLnMaxLineLengthExceeded : public EIdException {
+public:
+    EIdReadLnMaxLineLengthExceeded() : EIdException("Max line length exceeded.") {}
+};
+
+// A reply whose numeric code was not among the allowed ones.
+class EIdProtocolReplyError : public EIdException {
+public:
+    EIdProtocolReplyError(int replyErrorCode, const std::string& message)
+        : EIdException(message), ReplyErrorCode(replyErrorCode) {}
+    int ReplyErrorCode;
+};
+
+} // namespace varnok
+
+namespace varnok {
+
+// File failures, naming the file and the system's reason.
+class EFOpenError : public Exception {
+public:
+    EFOpenError(const std::string& fileName, const std::string& reason)
+        : Exception("Cannot open file \"" + fileName + "\". " + reason) {}
+};
+
+class EFCreateError : public Exception {
+public:
+    EFCreateError(const std::string& fileName, const std::string& reason)
+        : Exception("Cannot create file \"" + fileName + "\". " + reason) {}
+};
+
+class EInOutError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+} // namespace varnok

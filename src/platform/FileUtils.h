@@ -1,0 +1,36 @@
+#pragma once
+// File system services. Paths are UTF-8 as the file system takes them; the
+// callers convert Windows-1251 names at their edge.
+
+#include <string>
+
+namespace varnok {
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// Creates one folder level (the parent must exist); false when it cannot.
+bool CreateDir(const std::string& path);
+bool DeleteFile(const std::string& path);
+
+// Whole-file reads and writes. Raise EFOpenError / EFCreateError naming the
+// file and the system's reason; a short write raises EInOutError.
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& content);
+
+// Copies source to target; refuses (false) when target exists already.
+bool CopyFileNoReplace(const std::string& source, const std::string& target);
+// Renames; refuses (false) when target exists already, never replacing it.
+bool RenameNoReplace(const std::string& source, const std::string& target);
+
+// Creates a new empty file with a unique name in the system's folder for
+// temporary files (mode 0600) and returns its path; raises EFCreateError.
+std::string CreateUniqueTempFile(const std::string& prefix = "varnok");
+
+// Folder of the running executable, without a trailing "/" (except the root).
+std::string ExecutableDir();
+std::string ExtractFileDir(const std::string& path);
+
+// The system's text for an errno value.
+std::string SystemErrorText(int errorNumber);
+
+} // namespace varnok
