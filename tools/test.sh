@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: unit, GUI (offscreen)
+# and the integration tests against a private Dovecot POP3 server on loopback.
+# Usage: tools/test.sh [build-folder] [extra CMake arguments...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+dir=${1:-build}
+shift || true
+bash tools/build.sh "$dir" "$@"
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure
