@@ -1,0 +1,104 @@
+#pragma once
+// A line-oriented TCP client connection over POSIX sockets: connect with
+// status events, CR LF lines with a length limit, and reply parsing into
+// TIdRFCReply. Lines are 8-bit byte strings. Waits on the main thread service
+// the user interface through TIdAntiFreeze.
+
+#include "platform/Exceptions.h"
+#include "platform/StringList.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace varnok {
+
+enum class TIdStatus { hsResolving, hsConnecting, hsConnected, hsDisconnecting, hsDisconnected };
+
+using TIdStatusEvent = std::function<void(TIdStatus, const std::string& text)>;
+
+struct TIdRFCReply {
+    std::string TextCode;
+    int NumericCode = 0;
+    TStringList Text;
+};
+
+// Raised by a read when ReadTimeout (> 0) passes without the data it waits for.
+class EIdReadTimeout : public EIdException {
+  public:
+    EIdReadTimeout() : EIdException("Read timed out.") {}
+};
+
+class TIdTCPClient {
+  public:
+    TIdTCPClient();
+    virtual ~TIdTCPClient();
+    TIdTCPClient(const TIdTCPClient&) = delete;
+    TIdTCPClient& operator=(const TIdTCPClient&) = delete;
+
+    std::string Host;
+    int Port = 0;
+    // Longest line accepted before its LF, a CR before the LF included.
+    int MaxLineLength = 16384;
+    // Milliseconds a read may wait for data; 0 (or less) waits without limit.
+    int ReadTimeout = 0;
+    TIdStatusEvent OnStatus;
+
+    // Connects to Host:Port. timeoutMs -1 or 0: with an active anti-freeze on
+    // the main thread the connect is limited to 120000 ms and services the user
+    // interface, otherwise it is a plain connect (failures: EIdSocketError).
+    // Any other value limits the connect to that many ms (-2 and below: no
+    // limit), failures then raise EIdConnectException / EIdConnectTimeout.
+    void OpenTcp(int timeoutMs);
+    // hsDisconnecting, close, hsDisconnected; the events come even when no
+    // connection was open.
+    void CloseTcp();
+    // True while the socket is open; after a read saw the server close, the
+    // first call closes the socket and reports hsDisconnected.
+    bool IsConnected();
+
+    // Sends the text and CR LF.
+    void WriteLine(const std::string& text);
+    // The next line without its LF and one CR before it.
+    std::string ReadLine();
+    // Reads one reply (status line and its continuation lines) into LastReply.
+    void ReadReplyLines();
+    // Reads one reply; raises EIdProtocolReplyError when its numeric code is
+    // not among the allowed ones (an empty list allows any). Protocols replace
+    // it to classify their own status words.
+    virtual int ReadReply(const std::vector<int>& allowed);
+    // WriteLine, then ReadReply.
+    int SendCmd(const std::string& text, const std::vector<int>& allowed);
+
+    const TIdRFCReply& LastReply() const { return lastReply_; }
+
+  protected:
+    void DoStatus(TIdStatus status, const std::string& text);
+    // The reply lines as one text, each line followed by CR LF.
+    std::string ReplyTextWithLineEnds() const;
+
+    TIdRFCReply lastReply_;
+
+  private:
+    void CloseSocket();
+    void CheckForDisconnect();
+    // Receives more bytes into the buffer; false when the server closed.
+    bool FillBuffer();
+    void CompactBuffer();
+
+    int socket_ = -1;
+    bool peerClosed_ = false;
+    // Received bytes not yet returned start at inPos_; bytes before inScanned_
+    // are known to hold no LF.
+    std::string in_;
+    size_t inPos_ = 0;
+    size_t inScanned_ = 0;
+    // After an over-long line: drop bytes up to its LF before the next line.
+    bool skipToLineEnd_ = false;
+};
+
+// The connection class name the rest of the program also uses.
+using TIdTCPConnection = TIdTCPClient;
+
+} // namespace varnok

@@ -1,0 +1,48 @@
+#pragma once
+// POP3 client (RFC 1939): session opening with USER/PASS or APOP, STAT, LIST,
+// DELE and QUIT over the line connection. Every reply is classified as
+// "+OK" (ReplyOk) or "-ERR" (ReplyErr).
+
+#include "reception/IdMessageClient.h"
+
+#include <string>
+#include <vector>
+
+namespace varnok {
+
+class TIdPOP3 : public TIdMessageClient {
+  public:
+    static constexpr int ReplyOk = 1;
+    static constexpr int ReplyErr = 2;
+
+    TIdPOP3();
+    ~TIdPOP3() override;
+
+    bool APOP = false;
+    std::string Username;
+    std::string Password;
+
+    // Connects, reads the greeting and logs in. A failure after the socket
+    // opened sends QUIT, closes the connection and passes the same exception on.
+    void OpenSession(int timeout = -1);
+    // QUIT when connected (its reply is not read), then closes the connection.
+    void CloseSession();
+    // STAT: the number of messages.
+    int RetrieveMsgCount();
+    // LIST n: the size in octets, or -1 when the reply carries no size.
+    int RetrieveMsgSize(int n);
+    // DELE n: marks the message; the server removes it at QUIT.
+    bool DeleteMsg(int n);
+
+    // Sends one command line and reads its reply; expected is the one allowed
+    // code, or -1 for any. Returns the reply's code.
+    int SendCommand(const std::string& text, int expected);
+    int ReadReply(const std::vector<int>& allowed) override;
+
+    // The APOP digest: lower-case hexadecimal MD5 of timestamp and password.
+    static std::string ApopDigest(const std::string& timestamp, const std::string& password);
+    // The greeting's <...> timestamp with its brackets, or "" when it has none.
+    static std::string ApopTimestamp(const std::string& greetingText);
+};
+
+} // namespace varnok

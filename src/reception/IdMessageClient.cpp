@@ -1,0 +1,8 @@
+#include "reception/IdMessageClient.h"
+
+namespace varnok {
+
+TIdMessageClient::TIdMessageClient() = default;
+TIdMessageClient::~TIdMessageClient() = default;
+
+} // namespace varnok
