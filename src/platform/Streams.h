@@ -1,0 +1,97 @@
+#pragma once
+// Byte streams the message library writes decoded content into: a text part's
+// memory buffer or an attachment's file. Write either stores every byte or
+// raises; a stream never reports success for data it lost.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace varnok {
+
+enum class TSeekOrigin { Beginning, Current, End };
+
+class TStream {
+  public:
+    virtual ~TStream() = default;
+    TStream() = default;
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+
+    // Stores all count bytes at the current position, or raises.
+    virtual void Write(const void* buffer, size_t count) = 0;
+    // Reads up to count bytes from the current position; returns how many
+    // were read (0 at the end).
+    virtual size_t Read(void* buffer, size_t count) = 0;
+    virtual int64_t Size() const = 0;
+    virtual int64_t Position() const = 0;
+    // Returns the new position; raises EInOutError for a negative one.
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+
+    void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+};
+
+// A stream over an in-memory byte string.
+class TMemoryStream : public TStream {
+  public:
+    void Write(const void* buffer, size_t count) override;
+    size_t Read(void* buffer, size_t count) override;
+    int64_t Size() const override { return static_cast<int64_t>(data_.size()); }
+    int64_t Position() const override { return static_cast<int64_t>(position_); }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    using TStream::Write;
+
+    const std::string& DataString() const { return data_; }
+    // Hands the bytes over and leaves the stream empty.
+    std::string TakeData();
+    void Clear();
+
+  private:
+    std::string data_;
+    size_t position_ = 0;
+};
+
+enum class TFileMode {
+    Create,   // create, or truncate an existing file; read and write
+    OpenRead, // an existing file, read only
+};
+
+// A stream over a file. Writes are gathered in a buffer so that many small
+// writes (one per received line) cost one system call per buffer.
+class TFileStream : public TStream {
+  public:
+    // Raises EFCreateError (Create) or EFOpenError (OpenRead) naming the file
+    // and the system's reason.
+    TFileStream(const std::string& fileName, TFileMode mode);
+    // Flushes what is still buffered. A failure here cannot be reported, so
+    // writers that must know call Flush() first.
+    ~TFileStream() override;
+
+    void Write(const void* buffer, size_t count) override;
+    size_t Read(void* buffer, size_t count) override;
+    int64_t Size() const override;
+    int64_t Position() const override { return position_; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    using TStream::Write;
+
+    // Hands the buffered bytes to the system; raises EInOutError when they
+    // cannot be written, keeping the unwritten rest for a later try.
+    void Flush();
+    const std::string& FileName() const { return fileName_; }
+
+    static constexpr size_t BufferSize = 256 * 1024;
+
+  private:
+    [[noreturn]] void RaiseIo(const char* what, int errorNumber) const;
+
+    std::string fileName_;
+    int fd_ = -1;
+    bool writable_ = false;
+    std::unique_ptr<char[]> buffer_;
+    size_t pending_ = 0;   // bytes in buffer_ not yet written
+    int64_t position_ = 0; // logical position, pending bytes included
+};
+
+} // namespace varnok
