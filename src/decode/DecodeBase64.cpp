@@ -1,0 +1,78 @@
+#include "decode/Deco_module_ver2.h"
+
+#include <array>
+#include <cstdint>
+
+namespace varnok {
+
+namespace {
+
+constexpr int8_t kSkip = -2;
+constexpr int8_t kPad = -1;
+
+constexpr std::array<int8_t, 256> MakeValues() {
+    std::array<int8_t, 256> values{};
+    for (auto& v : values)
+        v = kSkip;
+    for (int i = 0; i < 26; ++i) {
+        values['A' + i] = static_cast<int8_t>(i);
+        values['a' + i] = static_cast<int8_t>(26 + i);
+    }
+    for (int i = 0; i < 10; ++i)
+        values['0' + i] = static_cast<int8_t>(52 + i);
+    values['+'] = 62;
+    values['/'] = 63;
+    values['='] = kPad;
+    return values;
+}
+
+constexpr std::array<int8_t, 256> kValues = MakeValues();
+
+} // namespace
+
+std::string DecodeBase64(std::string_view text) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    std::string result(size / 4 * 3, '\0');
+    char* out = result.data();
+    // Values travel as 32-bit two's complement with logical shifts, so a pad
+    // (-1) in the first or second place of a group enters the formulas.
+    uint32_t group[4];
+    int count = 0;
+    size_t i = 0;
+    while (i < size) {
+        if (count == 0 && i + 4 <= size) {
+            // Common case: four alphabet characters in a row.
+            const int8_t a = kValues[in[i]], b = kValues[in[i + 1]], c = kValues[in[i + 2]],
+                         d = kValues[in[i + 3]];
+            if ((a | b | c | d) >= 0) {
+                const uint32_t w = a, x = b, y = c, z = d;
+                out[0] = static_cast<char>((w << 2) | (x >> 4));
+                out[1] = static_cast<char>((x << 4) | (y >> 2));
+                out[2] = static_cast<char>((y << 6) | z);
+                out += 3;
+                i += 4;
+                continue;
+            }
+        }
+        const int8_t v = kValues[in[i++]];
+        if (v == kSkip)
+            continue;
+        group[count++] = static_cast<uint32_t>(static_cast<int32_t>(v));
+        if (count < 4)
+            continue;
+        count = 0;
+        const uint32_t w = group[0], x = group[1], y = group[2], z = group[3];
+        *out++ = static_cast<char>((w << 2) | (x >> 4));
+        if (y == static_cast<uint32_t>(kPad))
+            break;
+        *out++ = static_cast<char>((x << 4) | (y >> 2));
+        if (z == static_cast<uint32_t>(kPad))
+            break;
+        *out++ = static_cast<char>((y << 6) | z);
+    }
+    result.resize(static_cast<size_t>(out - result.data()));
+    return result;
+}
+
+} // namespace varnok
