@@ -75,6 +75,9 @@ class TIdTCPClient {
 
   protected:
     void DoStatus(TIdStatus status, const std::string& text);
+    // Returns LastReply's numeric code when it is allowed (an empty list
+    // allows any), else raises EIdProtocolReplyError with the reply text.
+    int CheckReply(const std::vector<int>& allowed) const;
     // The reply lines as one text, each line followed by CR LF.
     std::string ReplyTextWithLineEnds() const;
 
@@ -83,9 +86,10 @@ class TIdTCPClient {
   private:
     void CloseSocket();
     void CheckForDisconnect();
-    // Receives more bytes into the buffer; false when the server closed.
-    bool FillBuffer();
-    void CompactBuffer();
+    enum class TFill { Data, Closed, Nothing };
+    // Waits up to waitMs (-1: without limit) for bytes and appends what one
+    // receive brings.
+    TFill FillBuffer(int waitMs);
 
     int socket_ = -1;
     bool peerClosed_ = false;

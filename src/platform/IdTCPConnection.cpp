@@ -1,0 +1,407 @@
+#include "platform/IdTCPConnection.h"
+
+#include "platform/IdAntiFreeze.h"
+#include "platform/StrUtils.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+namespace varnok {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kConnectStepMs = 125;
+constexpr int kServicedConnectLimitMs = 120000;
+constexpr size_t kRecvChunk = 64 * 1024;
+
+std::string ErrorText(int err) {
+    return std::system_category().message(err);
+}
+
+std::string SocketErrorMessage(int err) {
+    return "Socket Error # " + std::to_string(err) + "\r\n" + ErrorText(err);
+}
+
+bool IsDottedIPv4(const std::string& host) {
+    in_addr addr{};
+    return inet_pton(AF_INET, host.c_str(), &addr) == 1;
+}
+
+std::string NumericAddress(const addrinfo& ai) {
+    char text[NI_MAXHOST] = "";
+    if (getnameinfo(ai.ai_addr, ai.ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
+        return "?";
+    return text;
+}
+
+int MsLeft(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, INT32_MAX));
+}
+
+// Closes the descriptor unless it was handed on.
+class TFdGuard {
+  public:
+    explicit TFdGuard(int fd) : fd_(fd) {}
+    ~TFdGuard() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TFdGuard(const TFdGuard&) = delete;
+    TFdGuard& operator=(const TFdGuard&) = delete;
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
+
+struct TAddrInfoDeleter {
+    void operator()(addrinfo* ai) const { freeaddrinfo(ai); }
+};
+using TAddrInfoList = std::unique_ptr<addrinfo, TAddrInfoDeleter>;
+
+// Name resolution blocks the calling thread; its failure is a socket error.
+TAddrInfoList Resolve(const std::string& host, int port) {
+    if (port < 0 || port > 65535)
+        throw EIdSocketError(EINVAL, ErrorText(EINVAL));
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
+    if (rc == EAI_SYSTEM) {
+        int err = errno;
+        throw EIdSocketError(err, ErrorText(err));
+    }
+    if (rc != 0)
+        throw EIdSocketError(rc, gai_strerror(rc));
+    return TAddrInfoList(list);
+}
+
+} // namespace
+
+TIdTCPClient::TIdTCPClient() = default;
+
+TIdTCPClient::~TIdTCPClient() {
+    CloseSocket();
+}
+
+void TIdTCPClient::DoStatus(TIdStatus status, const std::string& text) {
+    if (OnStatus)
+        OnStatus(status, text);
+}
+
+void TIdTCPClient::OpenTcp(int timeoutMs) {
+    if (socket_ >= 0)
+        throw EIdAlreadyConnected();
+    in_.clear();
+    inPos_ = 0;
+    inScanned_ = 0;
+    skipToLineEnd_ = false;
+    peerClosed_ = false;
+
+    // -1 and 0 pick the serviced, limited connect only when there is a user
+    // interface to keep alive; any other value asks for a limit explicitly.
+    bool limitedPath = true;
+    int limitMs = timeoutMs;
+    if (timeoutMs == -1 || timeoutMs == 0) {
+        limitedPath = TIdAntiFreeze::ForThisThread() != nullptr;
+        limitMs = limitedPath ? kServicedConnectLimitMs : -1;
+    } else if (timeoutMs < 0) {
+        limitMs = -1;
+    }
+
+    if (!IsDottedIPv4(Host))
+        DoStatus(TIdStatus::hsResolving, "Resolving hostname " + Host + ".");
+    TAddrInfoList addresses = Resolve(Host, Port);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
+
+    // IPv4 addresses first: the servers this program talks to are reached
+    // by IPv4; IPv6 is only a fallback.
+    std::vector<const addrinfo*> order;
+    for (const addrinfo* ai = addresses.get(); ai != nullptr; ai = ai->ai_next)
+        if (ai->ai_family == AF_INET)
+            order.push_back(ai);
+    for (const addrinfo* ai = addresses.get(); ai != nullptr; ai = ai->ai_next)
+        if (ai->ai_family != AF_INET)
+            order.push_back(ai);
+
+    int lastError = EHOSTUNREACH;
+    int connected = -1;
+    for (const addrinfo* ai : order) {
+        DoStatus(TIdStatus::hsConnecting, "Connecting to " + NumericAddress(*ai) + ".");
+        TFdGuard fd(::socket(ai->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol));
+        if (fd.Get() < 0) {
+            lastError = errno;
+            continue;
+        }
+        int err = 0;
+        if (::connect(fd.Get(), ai->ai_addr, ai->ai_addrlen) != 0) {
+            err = errno;
+            while (err == EINPROGRESS || err == EINTR) {
+                int step = kConnectStepMs;
+                TIdAntiFreeze* af = limitedPath ? TIdAntiFreeze::ForThisThread() : nullptr;
+                if (af != nullptr && af->IdleTimeOut > 0)
+                    step = std::min(step, af->IdleTimeOut);
+                if (limitMs >= 0) {
+                    int left = MsLeft(deadline);
+                    if (left == 0)
+                        throw EIdConnectTimeout(); // the guard closes the socket
+                    step = std::min(step, left);
+                }
+                pollfd p{fd.Get(), POLLOUT, 0};
+                int n = ::poll(&p, 1, step);
+                if (n < 0) {
+                    err = errno == EINTR ? EINPROGRESS : errno;
+                    continue;
+                }
+                if (n > 0) {
+                    socklen_t len = sizeof err;
+                    if (getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+                        err = errno;
+                    break;
+                }
+                if (af != nullptr)
+                    af->DoProcess();
+            }
+        }
+        if (err == 0) {
+            connected = fd.Release();
+            break;
+        }
+        lastError = err;
+    }
+    if (connected < 0) {
+        if (limitedPath)
+            throw EIdConnectException(SocketErrorMessage(lastError));
+        throw EIdSocketError(lastError, ErrorText(lastError));
+    }
+    TFdGuard guard(connected);
+    // A user-interface event during the wait may have opened the connection.
+    if (socket_ >= 0)
+        throw EIdAlreadyConnected();
+    socket_ = guard.Release();
+    DoStatus(TIdStatus::hsConnected, "Connected.");
+}
+
+void TIdTCPClient::CloseSocket() {
+    if (socket_ >= 0) {
+        ::close(socket_);
+        socket_ = -1;
+    }
+}
+
+void TIdTCPClient::CloseTcp() {
+    DoStatus(TIdStatus::hsDisconnecting, "Disconnecting.");
+    CloseSocket();
+    peerClosed_ = false;
+    DoStatus(TIdStatus::hsDisconnected, "Disconnected.");
+}
+
+// Acts once on a close the reads have seen: closes our end and reports it.
+void TIdTCPClient::CheckForDisconnect() {
+    if (peerClosed_ && socket_ >= 0) {
+        CloseSocket();
+        DoStatus(TIdStatus::hsDisconnected, "Disconnected.");
+    }
+}
+
+bool TIdTCPClient::IsConnected() {
+    CheckForDisconnect();
+    return socket_ >= 0;
+}
+
+void TIdTCPClient::WriteLine(const std::string& text) {
+    if (socket_ < 0)
+        throw EIdNotConnected();
+    if (peerClosed_) {
+        CheckForDisconnect();
+        throw EIdConnClosedGracefully();
+    }
+    std::string data;
+    data.reserve(text.size() + 2);
+    data.append(text).append("\r\n");
+    size_t sent = 0;
+    while (sent < data.size()) {
+        ssize_t n = ::send(socket_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n >= 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        int err = errno;
+        if (err == EINTR)
+            continue;
+        if (err == EAGAIN || err == EWOULDBLOCK) {
+            pollfd p{socket_, POLLOUT, 0};
+            ::poll(&p, 1, -1);
+            continue;
+        }
+        CloseSocket();
+        throw EIdSocketError(err, ErrorText(err));
+    }
+}
+
+TIdTCPClient::TFill TIdTCPClient::FillBuffer(int waitMs) {
+    pollfd p{socket_, POLLIN, 0};
+    int n = ::poll(&p, 1, waitMs);
+    if (n == 0 || (n < 0 && errno == EINTR))
+        return TFill::Nothing;
+    if (n < 0) {
+        int err = errno;
+        CloseSocket();
+        throw EIdSocketError(err, ErrorText(err));
+    }
+    // Only the unread tail of the buffer is kept; it is shorter than one line
+    // because the buffer is filled only when it holds no complete line.
+    if (inPos_ > 0) {
+        in_.erase(0, inPos_);
+        inScanned_ -= inPos_;
+        inPos_ = 0;
+    }
+    const size_t old = in_.size();
+    in_.resize(old + kRecvChunk);
+    ssize_t got = ::recv(socket_, in_.data() + old, kRecvChunk, 0);
+    int err = errno;
+    in_.resize(old + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    if (got > 0)
+        return TFill::Data;
+    if (got == 0)
+        return TFill::Closed;
+    if (err == EINTR || err == EAGAIN || err == EWOULDBLOCK)
+        return TFill::Nothing;
+    CloseSocket();
+    throw EIdSocketError(err, ErrorText(err));
+}
+
+std::string TIdTCPClient::ReadLine() {
+    const size_t maxLen = MaxLineLength > 0 ? static_cast<size_t>(MaxLineLength) : SIZE_MAX;
+    Clock::time_point waitStart = Clock::now();
+    for (;;) {
+        if (skipToLineEnd_) {
+            size_t lf = in_.find('\n', inPos_);
+            inPos_ = lf == std::string::npos ? in_.size() : lf + 1;
+            inScanned_ = inPos_;
+            skipToLineEnd_ = lf == std::string::npos;
+        }
+        if (!skipToLineEnd_) {
+            size_t lf = in_.find('\n', std::max(inPos_, inScanned_));
+            if (lf != std::string::npos) {
+                const size_t start = inPos_;
+                const size_t len = lf - start; // a CR before the LF counts
+                inPos_ = lf + 1;
+                inScanned_ = inPos_;
+                if (len > maxLen)
+                    throw EIdReadLnMaxLineLengthExceeded();
+                const size_t textLen = (len > 0 && in_[lf - 1] == '\r') ? len - 1 : len;
+                return in_.substr(start, textLen);
+            }
+            inScanned_ = in_.size();
+            if (in_.size() - inPos_ > maxLen) {
+                // Do not buffer an endless line: drop it up to its LF.
+                inPos_ = in_.size();
+                inScanned_ = inPos_;
+                skipToLineEnd_ = true;
+                throw EIdReadLnMaxLineLengthExceeded();
+            }
+        }
+        if (socket_ < 0)
+            throw EIdNotConnected();
+
+        TIdAntiFreeze* af = TIdAntiFreeze::ForThisThread();
+        int waitMs = -1;
+        if (af != nullptr)
+            waitMs = af->IdleTimeOut > 0 ? af->IdleTimeOut : 1;
+        if (ReadTimeout > 0) {
+            int left = MsLeft(waitStart + std::chrono::milliseconds(ReadTimeout));
+            if (left == 0)
+                throw EIdReadTimeout();
+            waitMs = waitMs < 0 ? left : std::min(waitMs, left);
+        }
+        switch (FillBuffer(waitMs)) {
+        case TFill::Data:
+            waitStart = Clock::now();
+            break;
+        case TFill::Closed:
+            // The buffer holds no complete line here: the read ends with the close.
+            peerClosed_ = true;
+            CheckForDisconnect();
+            throw EIdConnClosedGracefully();
+        case TFill::Nothing:
+            // The user interface may run commands here, even close this
+            // connection: nothing from before the call is relied on afterwards.
+            if (af != nullptr)
+                af->DoProcess();
+            break;
+        }
+    }
+}
+
+void TIdTCPClient::ReadReplyLines() {
+    auto readNonEmpty = [this] {
+        for (;;) {
+            std::string line = Trim(ReadLine());
+            if (!line.empty())
+                return line;
+        }
+    };
+    std::vector<std::string> lines;
+    lines.push_back(readNonEmpty());
+    const std::string& first = lines.front();
+    if (first.size() > 3 && first[3] == '-') {
+        const std::string last = first.substr(0, 3) + " ";
+        for (;;) {
+            std::string line = readNonEmpty();
+            const bool done = line.size() < 4 || SameText(std::string_view(line).substr(0, 4), last);
+            lines.push_back(std::move(line));
+            if (done)
+                break;
+        }
+    }
+
+    std::string code = Trim(std::string_view(lines.front()).substr(0, 4));
+    if (code.size() == 4 && code[3] == '-')
+        code.pop_back();
+    lastReply_.NumericCode = TryStrToInt(code).value_or(0);
+    lastReply_.TextCode = std::move(code);
+    lastReply_.Text.Clear();
+    for (const std::string& line : lines)
+        lastReply_.Text.Add(line.size() > 4 ? line.substr(4) : std::string());
+}
+
+std::string TIdTCPClient::ReplyTextWithLineEnds() const {
+    return lastReply_.Text.Text();
+}
+
+int TIdTCPClient::ReadReply(const std::vector<int>& allowed) {
+    ReadReplyLines();
+    return CheckReply(allowed);
+}
+
+int TIdTCPClient::CheckReply(const std::vector<int>& allowed) const {
+    const int code = lastReply_.NumericCode;
+    if (allowed.empty() || std::find(allowed.begin(), allowed.end(), code) != allowed.end())
+        return code;
+    throw EIdProtocolReplyError(code, ReplyTextWithLineEnds());
+}
+
+int TIdTCPClient::SendCmd(const std::string& text, const std::vector<int>& allowed) {
+    WriteLine(text);
+    return ReadReply(allowed);
+}
+
+} // namespace varnok

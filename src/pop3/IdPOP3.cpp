@@ -1,0 +1,129 @@
+#include "pop3/IdPOP3.h"
+
+#include "platform/Exceptions.h"
+#include "platform/StrUtils.h"
+
+#include <exception>
+#include <openssl/evp.h>
+
+namespace varnok {
+
+TIdPOP3::TIdPOP3() {
+    Port = 110;
+}
+
+TIdPOP3::~TIdPOP3() = default;
+
+int TIdPOP3::ReadReply(const std::vector<int>& allowed) {
+    ReadReplyLines();
+    if (SameText(lastReply_.TextCode, "+OK")) {
+        lastReply_.NumericCode = ReplyOk;
+        lastReply_.TextCode = "1";
+    } else if (SameText(lastReply_.TextCode, "-ERR")) {
+        lastReply_.NumericCode = ReplyErr;
+        lastReply_.TextCode = "2";
+        // "-ERR" takes all four status columns, so the text of its line begins
+        // with the separating space; the error shows the server's words only.
+        if (!lastReply_.Text.Empty() && !lastReply_.Text[0].empty() && lastReply_.Text[0][0] == ' ')
+            lastReply_.Text[0].erase(0, 1);
+    } else {
+        throw EIdException("Unrecognized POP3 Response Header:\n\"" + ReplyTextWithLineEnds() + "\"");
+    }
+    return TIdTCPClient::CheckReply(allowed);
+}
+
+int TIdPOP3::SendCommand(const std::string& text, int expected) {
+    WriteLine(text);
+    return ReadReply(expected == -1 ? std::vector<int>{} : std::vector<int>{expected});
+}
+
+std::string TIdPOP3::ApopTimestamp(const std::string& greetingText) {
+    const size_t open = greetingText.find('<');
+    if (open == std::string::npos)
+        return {};
+    const size_t close = greetingText.find('>', open);
+    if (close == std::string::npos)
+        return {};
+    return greetingText.substr(open, close - open + 1);
+}
+
+std::string TIdPOP3::ApopDigest(const std::string& timestamp, const std::string& password) {
+    const std::string data = timestamp + password;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(data.data(), data.size(), digest, &size, EVP_md5(), nullptr) != 1)
+        throw EIdException("MD5 digest failed.");
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(size * 2);
+    for (unsigned int i = 0; i < size; ++i) {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 0x0f];
+    }
+    return text;
+}
+
+void TIdPOP3::OpenSession(int timeout) {
+    // A connect failure has closed the socket already.
+    OpenTcp(timeout);
+    try {
+        ReadReply({ReplyOk});
+        if (APOP) {
+            const std::string greeting = lastReply_.Text.Empty() ? std::string() : lastReply_.Text[0];
+            const std::string timestamp = ApopTimestamp(greeting);
+            if (timestamp.empty())
+                throw EIdException("Server do not support APOP (no timestamp)");
+            SendCommand("APOP " + Username + " " + ApopDigest(timestamp, Password), ReplyOk);
+        } else {
+            SendCommand("USER " + Username, ReplyOk);
+            SendCommand("PASS " + Password, ReplyOk);
+        }
+    } catch (...) {
+        // The caller sees the failure that ended the login, not a failure of
+        // the farewell on a connection that may already be broken.
+        try {
+            CloseSession();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void TIdPOP3::CloseSession() {
+    std::exception_ptr failure;
+    try {
+        if (IsConnected())
+            WriteLine("QUIT");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    CloseTcp();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+int TIdPOP3::RetrieveMsgCount() {
+    SendCommand("STAT", ReplyOk);
+    const std::string s = lastReply_.Text.Empty() ? std::string() : lastReply_.Text[0];
+    if (s.empty())
+        return 0;
+    const size_t space = s.find(' ');
+    // Without a space there is no count before it: "" is no integer.
+    return StrToInt(space == std::string::npos ? std::string() : s.substr(0, space));
+}
+
+int TIdPOP3::RetrieveMsgSize(int n) {
+    SendCommand("LIST " + IntToStr(n), ReplyOk);
+    const std::string s = lastReply_.Text.Empty() ? std::string() : lastReply_.Text[0];
+    if (s.empty())
+        return -1;
+    const size_t space = s.find(' ');
+    return StrToIntDef(space == std::string::npos ? s : s.substr(space + 1), -1);
+}
+
+bool TIdPOP3::DeleteMsg(int n) {
+    SendCommand("DELE " + IntToStr(n), ReplyOk);
+    return lastReply_.NumericCode == ReplyOk;
+}
+
+} // namespace varnok

@@ -1,0 +1,430 @@
+#include "platform/IdAntiFreeze.h"
+#include "platform/IdTCPConnection.h"
+#include "support/ScriptedPop3Server.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <typeinfo>
+#include <unistd.h>
+
+using namespace varnok;
+
+namespace {
+
+using TEvents = std::vector<std::pair<TIdStatus, std::string>>;
+
+// A client pointed at the scripted server; reads give up after a few seconds
+// so a broken test fails instead of hanging.
+struct TClientFixture : ::testing::Test {
+    TScriptedPop3Server server;
+    TIdTCPClient client;
+    TEvents events;
+
+    TClientFixture() {
+        client.Host = "127.0.0.1";
+        client.Port = server.Port();
+        client.ReadTimeout = 5000;
+        client.OnStatus = [this](TIdStatus s, const std::string& text) { events.emplace_back(s, text); };
+    }
+
+    void Connect() {
+        server.Start();
+        client.OpenTcp(-1);
+        events.clear();
+    }
+
+    int CountEvents(TIdStatus status) const {
+        return static_cast<int>(
+            std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.first == status; }));
+    }
+};
+
+// A port with nothing listening: bound once, then released.
+int RefusingPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// A listener whose accept queue is full, so further connects hang unanswered
+// until Drain() accepts the queued one.
+class TFullListener {
+  public:
+    TFullListener() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        listen(fd_, 0);
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        filler_ = socket(AF_INET, SOCK_STREAM, 0);
+        connect(filler_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
+    ~TFullListener() {
+        for (int fd : {fd_, filler_, accepted_})
+            if (fd >= 0)
+                close(fd);
+    }
+    int Port() const { return port_; }
+    void Drain() {
+        if (accepted_ < 0)
+            accepted_ = accept(fd_, nullptr, nullptr);
+    }
+
+  private:
+    int fd_ = -1, filler_ = -1, accepted_ = -1, port_ = 0;
+};
+
+} // namespace
+
+TEST_F(TClientFixture, ReadLineStripsOnlyTheLineEnd) {
+    struct Row {
+        std::string sent;
+        std::string line;
+    } rows[] = {
+        {"plain\r\n", "plain"},
+        {"bare lf\n", "bare lf"},
+        {"two crs\r\r\n", "two crs\r"},
+        {"\r\n", ""},
+        {"inner\rcr\n", "inner\rcr"},
+        {std::string("8-bit \xcf\xf0\xe8 and \0 zero\r\n", 22),
+         std::string("8-bit \xcf\xf0\xe8 and \0 zero", 20)},
+        {"  blanks kept  \r\n", "  blanks kept  "},
+    };
+    // Each line arrives in two pieces, so every line also crosses a receive.
+    for (const Row& r : rows) {
+        const size_t half = r.sent.size() / 2;
+        server.Send(r.sent.substr(0, half)).Delay(5).Send(r.sent.substr(half));
+    }
+    Connect();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        EXPECT_EQ(client.ReadLine(), r.line);
+    }
+}
+
+TEST_F(TClientFixture, LineLimitCountsTheCarriageReturn) {
+    struct Row {
+        size_t chars;
+        const char* ending;
+        bool accepted;
+    } rows[] = {
+        {16383, "\r\n", true}, {16384, "\r\n", false}, {16384, "\n", true},
+        {16385, "\n", false},  {100, "\r\n", true},
+    };
+    for (const Row& r : rows)
+        server.Send(std::string(r.chars, 'x') + r.ending + "after\r\n");
+    Connect();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.chars) + (r.ending[0] == '\r' ? " + CRLF" : " + LF"));
+        if (r.accepted) {
+            EXPECT_EQ(client.ReadLine(), std::string(r.chars, 'x'));
+        } else {
+            try {
+                client.ReadLine();
+                ADD_FAILURE() << "no exception";
+            } catch (const EIdReadLnMaxLineLengthExceeded& e) {
+                EXPECT_EQ(e.Message(), "Max line length exceeded.");
+            }
+        }
+        // The over-long line is dropped whole; reading goes on at the next line.
+        EXPECT_EQ(client.ReadLine(), "after");
+    }
+}
+
+TEST_F(TClientFixture, EndlessLineRaisesBeforeItsEndArrives) {
+    // The LF comes only after the client has given up on the line.
+    server.Send(std::string(200000, 'x')).Delay(300).Send("y\r\nnext\r\n");
+    Connect();
+    EXPECT_THROW(client.ReadLine(), EIdReadLnMaxLineLengthExceeded);
+    EXPECT_EQ(client.ReadLine(), "next");
+}
+
+TEST_F(TClientFixture, ManyLinesAcrossReceiveBuffers) {
+    // About 6 MB in lines of varying length, crossing many 64 KiB receives.
+    std::string data;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 60000; ++i) {
+        lines.push_back(std::to_string(i) + std::string(static_cast<size_t>(i * 7919 % 200), 'a' + i % 26));
+        data += lines.back() + "\r\n";
+    }
+    server.Send(data);
+    Connect();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string got = client.ReadLine();
+        if (got != lines[i]) {
+            FAIL() << "line " << i << ": got \"" << got << "\"";
+        }
+    }
+}
+
+TEST_F(TClientFixture, ReplyLinesAreTrimmedSkippedAndContinued) {
+    struct Row {
+        std::string sent;
+        std::string textCode;
+        int numericCode;
+        std::vector<std::string> text;
+    } rows[] = {
+        {"\r\n\r\n   +OK 5 100   \r\n", "+OK", 0, {"5 100"}},
+        {"+OK\r\n", "+OK", 0, {""}},
+        // "-ERR" fills all four columns: its separating space stays in the text.
+        {"\t-ERR no such message \t\r\n", "-ERR", 0, {" no such message"}},
+        {"* OK ready\r\n", "* OK", 0, {" ready"}},
+        {"250 done\r\n", "250", 250, {"done"}},
+        {"250-first\r\n\r\n  \r\n250-second\r\n250 last\r\n", "250", 250, {"first", "second", "last"}},
+        // The continuation ends at "+OK " without regard to case...
+        {"+OK-hello\r\nmore text\r\n+ok end\r\n", "+OK", 0, {"hello", " text", "end"}},
+        // ...or at the first line shorter than four characters.
+        {"+OK-x\r\n+OK-y\r\nab\r\n", "+OK", 0, {"x", "y", ""}},
+        {"12\r\n", "12", 12, {""}},
+    };
+    for (const Row& r : rows)
+        server.Send(r.sent);
+    Connect();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.sent);
+        client.ReadReplyLines();
+        EXPECT_EQ(client.LastReply().TextCode, r.textCode);
+        EXPECT_EQ(client.LastReply().NumericCode, r.numericCode);
+        EXPECT_EQ(client.LastReply().Text.Lines(), r.text);
+    }
+}
+
+TEST_F(TClientFixture, ReadReplyChecksTheAllowedCodes) {
+    server.Send("250 fine\r\n550-no\r\n550 such box\r\n220 any\r\n");
+    Connect();
+    EXPECT_EQ(client.ReadReply({250, 251}), 250);
+    try {
+        client.ReadReply({250});
+        ADD_FAILURE() << "no exception";
+    } catch (const EIdProtocolReplyError& e) {
+        EXPECT_EQ(e.ReplyErrorCode, 550);
+        EXPECT_EQ(e.Message(), "no\r\nsuch box\r\n");
+    }
+    EXPECT_EQ(client.ReadReply({}), 220);
+}
+
+TEST_F(TClientFixture, WriteLineSendsEveryByteAndCrLf) {
+    const std::string big(300000, 'b');
+    server.Expect("USER \xcf\xf0\xe8 x").Expect(big);
+    Connect();
+    client.WriteLine("USER \xcf\xf0\xe8 x");
+    client.WriteLine(big);
+    client.CloseTcp();
+    ASSERT_TRUE(server.WaitDone());
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+}
+
+TEST_F(TClientFixture, ServerCloseEndsReadsThenTheConnectionIsGone) {
+    server.SendLine("last").Send("partial").Close();
+    Connect();
+    EXPECT_EQ(client.ReadLine(), "last");
+    try {
+        client.ReadLine();
+        ADD_FAILURE() << "no exception";
+    } catch (const EIdConnClosedGracefully& e) {
+        EXPECT_EQ(e.Message(), "Connection Closed Gracefully.");
+    }
+    EXPECT_EQ(events, (TEvents{{TIdStatus::hsDisconnected, "Disconnected."}}));
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_EQ(CountEvents(TIdStatus::hsDisconnected), 1);
+    try {
+        client.ReadLine();
+        ADD_FAILURE() << "no exception";
+    } catch (const EIdNotConnected& e) {
+        EXPECT_EQ(e.Message(), "Not Connected");
+    }
+    EXPECT_THROW(client.WriteLine("QUIT"), EIdNotConnected);
+    // A new connection is possible afterwards.
+    EXPECT_NO_THROW(client.CloseTcp());
+}
+
+TEST_F(TClientFixture, StatusEventsOfConnectAndClose) {
+    struct Row {
+        std::string host;
+        TEvents open;
+    } rows[] = {
+        {"127.0.0.1",
+         {{TIdStatus::hsConnecting, "Connecting to 127.0.0.1."}, {TIdStatus::hsConnected, "Connected."}}},
+        {"localhost",
+         {{TIdStatus::hsResolving, "Resolving hostname localhost."},
+          {TIdStatus::hsConnecting, "Connecting to 127.0.0.1."},
+          {TIdStatus::hsConnected, "Connected."}}},
+    };
+    const TEvents close = {{TIdStatus::hsDisconnecting, "Disconnecting."},
+                           {TIdStatus::hsDisconnected, "Disconnected."}};
+    for (size_t i = 1; i < std::size(rows); ++i)
+        server.Accept();
+    server.Start();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.host);
+        events.clear();
+        client.Host = r.host;
+        client.OpenTcp(-1);
+        EXPECT_TRUE(client.IsConnected());
+        EXPECT_EQ(events, r.open);
+        events.clear();
+        client.CloseTcp();
+        EXPECT_EQ(events, close);
+        EXPECT_FALSE(client.IsConnected());
+    }
+    // Closing what is not open still reports both events.
+    events.clear();
+    client.CloseTcp();
+    EXPECT_EQ(events, close);
+}
+
+TEST_F(TClientFixture, SecondOpenIsRefusedAndNewConnectionStartsEmpty) {
+    server.Send("first\r\nleftover\r\n").Accept().Send("fresh\r\n");
+    Connect();
+    EXPECT_THROW(client.OpenTcp(-1), EIdAlreadyConnected);
+    EXPECT_EQ(client.ReadLine(), "first");
+    client.CloseTcp();
+    client.OpenTcp(-1);
+    EXPECT_EQ(client.ReadLine(), "fresh");
+}
+
+TEST(TcpConnect, RefusedPortRaisesTheClassOfItsPath) {
+    struct Row {
+        const char* name;
+        bool antiFreeze;
+        int timeout;
+        const std::type_info& type;
+    } rows[] = {
+        {"plain connect", false, -1, typeid(EIdSocketError)},
+        {"plain connect, 0", false, 0, typeid(EIdSocketError)},
+        {"serviced connect", true, -1, typeid(EIdConnectException)},
+        {"explicit limit", false, 5000, typeid(EIdConnectException)},
+        {"explicit no limit", false, -2, typeid(EIdConnectException)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::unique_ptr<TIdAntiFreeze> af;
+        if (r.antiFreeze)
+            af = std::make_unique<TIdAntiFreeze>([] {});
+        TIdTCPClient client;
+        TEvents events;
+        client.OnStatus = [&](TIdStatus s, const std::string& text) { events.emplace_back(s, text); };
+        client.Host = "127.0.0.1";
+        client.Port = RefusingPort();
+        try {
+            client.OpenTcp(r.timeout);
+            ADD_FAILURE() << "connected";
+        } catch (const EIdException& e) {
+            EXPECT_EQ(typeid(e), r.type);
+            EXPECT_EQ(e.Message(), "Socket Error # 111\r\nConnection refused");
+        }
+        EXPECT_FALSE(client.IsConnected());
+        EXPECT_EQ(events, (TEvents{{TIdStatus::hsConnecting, "Connecting to 127.0.0.1."}}));
+        EXPECT_THROW(client.WriteLine("x"), EIdNotConnected);
+    }
+}
+
+TEST(TcpConnect, UnknownHostIsASocketError) {
+    TIdTCPClient client;
+    client.Host = "no-such-host.invalid";
+    client.Port = 110;
+    EXPECT_THROW(client.OpenTcp(-1), EIdSocketError);
+    EXPECT_FALSE(client.IsConnected());
+}
+
+TEST(TcpConnect, LimitPassesWhileTheServerDoesNotAnswer) {
+    TFullListener listener;
+    TIdTCPClient client;
+    client.Host = "127.0.0.1";
+    client.Port = listener.Port();
+    try {
+        client.OpenTcp(300);
+        ADD_FAILURE() << "connected";
+    } catch (const EIdConnectTimeout& e) {
+        EXPECT_EQ(e.Message(), "Connect timed out.");
+    }
+    EXPECT_FALSE(client.IsConnected());
+}
+
+TEST(TcpConnect, ServicedConnectRunsTheIdleHookWhileItWaits) {
+    TFullListener listener;
+    int calls = 0;
+    // The user interface gets its turns; on the third the server makes room.
+    TIdAntiFreeze af([&] {
+        if (++calls == 3)
+            listener.Drain();
+    });
+    TIdTCPClient client;
+    client.Host = "127.0.0.1";
+    client.Port = listener.Port();
+    client.OpenTcp(-1);
+    EXPECT_TRUE(client.IsConnected());
+    EXPECT_GE(calls, 3);
+}
+
+TEST_F(TClientFixture, ReadWaitServicesTheUserInterfaceOnlyOnTheMainThread) {
+    struct Row {
+        const char* name;
+        bool active;
+        bool mainThread;
+        bool expectCalls;
+    } rows[] = {
+        {"active, main thread", true, true, true},
+        {"inactive", false, true, false},
+        {"other thread", true, false, false},
+    };
+    for (const Row& r : rows) {
+        if (&r != &rows[0])
+            server.Accept();
+        server.Delay(400).SendLine("late");
+    }
+    server.Start();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        int calls = 0;
+        TIdAntiFreeze af([&] { ++calls; });
+        af.Active = r.active;
+        af.IdleTimeOut = 50;
+        client.OpenTcp(5000);
+        calls = 0;
+        std::string line;
+        if (r.mainThread) {
+            line = client.ReadLine();
+        } else {
+            std::thread reader([&] { line = client.ReadLine(); });
+            reader.join();
+        }
+        EXPECT_EQ(line, "late");
+        if (r.expectCalls)
+            EXPECT_GE(calls, 3);
+        else
+            EXPECT_EQ(calls, 0);
+        client.CloseTcp();
+    }
+}
+
+TEST_F(TClientFixture, ConnectionClosedByTheUserInterfaceDuringAWait) {
+    server.Delay(2000).SendLine("too late");
+    TIdAntiFreeze af([&] { client.CloseTcp(); });
+    af.IdleTimeOut = 20;
+    Connect();
+    EXPECT_THROW(client.ReadLine(), EIdNotConnected);
+    EXPECT_FALSE(client.IsConnected());
+}
+
+TEST_F(TClientFixture, ReadTimeoutEndsAWaitForASilentServer) {
+    server.Delay(3000);
+    Connect();
+    client.ReadTimeout = 200;
+    EXPECT_THROW(client.ReadLine(), EIdReadTimeout);
+    EXPECT_TRUE(client.IsConnected());
+}

@@ -1,0 +1,93 @@
+#pragma once
+// A POP3 server inside the test process that plays a fixed script: it sends
+// exactly the bytes a test gives (so the test controls every CR and LF),
+// checks the command lines it receives, answers slowly or closes on cue.
+//
+//   TScriptedPop3Server server;
+//   server.SendLine("+OK ready").Reply("USER me", "+OK").Close();
+//   server.Start();
+//   ... client connects to 127.0.0.1:server.Port() ...
+//   ASSERT_TRUE(server.WaitDone());
+//   EXPECT_TRUE(server.Mismatches().empty());
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace varnok {
+
+class TScriptedPop3Server {
+  public:
+    // Listens on 127.0.0.1 at a free port; the script starts with Start().
+    TScriptedPop3Server();
+    // Stops the script wherever it waits and closes every socket.
+    ~TScriptedPop3Server();
+    TScriptedPop3Server(const TScriptedPop3Server&) = delete;
+    TScriptedPop3Server& operator=(const TScriptedPop3Server&) = delete;
+
+    int Port() const { return port_; }
+
+    // Script steps, run in order on the accepted connection.
+    TScriptedPop3Server& Send(std::string raw);
+    TScriptedPop3Server& SendLine(const std::string& line); // the line and CR LF
+    // Reads one command line (without its CR LF) and records it; a different
+    // line or a closed connection is recorded as a mismatch.
+    TScriptedPop3Server& Expect(std::string line);
+    TScriptedPop3Server& Reply(std::string command, const std::string& replyLine); // Expect, SendLine
+    TScriptedPop3Server& Delay(int ms);
+    // Closes the client connection at this point.
+    TScriptedPop3Server& Close();
+    // Waits for the next client connection (the first is accepted implicitly).
+    TScriptedPop3Server& Accept();
+
+    // Runs the script in the server's thread. After the last step the server
+    // keeps recording lines until the client closes its end.
+    void Start();
+
+    // True once the script has run and the connection has ended, false when
+    // timeoutMs passed first.
+    bool WaitDone(int timeoutMs = 5000);
+
+    // Every command line received, in order, the ones after the script included.
+    std::vector<std::string> Received() const;
+    std::vector<std::string> Mismatches() const;
+    int Connections() const;
+
+  private:
+    enum class TStepKind { Send, Expect, Delay, Close, Accept };
+    struct TStep {
+        TStepKind kind;
+        std::string text;
+        int ms = 0;
+    };
+
+    void Run();
+    bool AcceptClient();
+    bool SendAll(const std::string& data);
+    // One line from the client without CR LF; false on close or stop.
+    bool ReadLine(std::string& line);
+    // Waits until fd is readable (or stop); false on stop or timeout.
+    bool WaitReadable(int fd, int timeoutMs);
+    void CloseClient();
+    void AddMismatch(std::string text);
+
+    int listen_ = -1;
+    int client_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    int port_ = 0;
+    std::vector<TStep> script_;
+    std::string in_;
+    std::thread thread_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable doneChanged_;
+    bool done_ = false;
+    std::vector<std::string> received_;
+    std::vector<std::string> mismatches_;
+    int connections_ = 0;
+};
+
+} // namespace varnok
