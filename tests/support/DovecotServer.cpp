@@ -1,0 +1,286 @@
+#include "support/DovecotServer.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace varnok {
+
+namespace {
+
+// Dovecot refuses root as the mail owner; nobody owns the test mailbox then.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+std::string FindProgram(const std::string& name) {
+    std::string path = "/usr/sbin:/usr/local/sbin:/usr/bin:/usr/local/bin";
+    if (const char* env = std::getenv("PATH"))
+        path = std::string(env) + ":" + path;
+    std::stringstream dirs(path);
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (dir.empty())
+            continue;
+        std::string candidate = dir + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+uid_t MailUid() {
+    return geteuid() == 0 ? kNobody : geteuid();
+}
+gid_t MailGid() {
+    return geteuid() == 0 ? kNogroup : getegid();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+void Own(const std::string& path) {
+    if (geteuid() == 0 && chown(path.c_str(), kNobody, kNogroup) != 0)
+        throw std::runtime_error("cannot chown " + path);
+}
+
+int FreeLoopbackPort() {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    if (fd >= 0)
+        close(fd);
+    return port;
+}
+
+// True when the port accepts a connection and greets with "+OK".
+bool Greets(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    std::string got;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        pollfd p{fd, POLLIN, 0};
+        char buf[512];
+        while (got.find('\n') == std::string::npos && poll(&p, 1, 2000) > 0) {
+            ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            got.append(buf, static_cast<size_t>(n));
+        }
+    }
+    close(fd);
+    return got.rfind("+OK", 0) == 0;
+}
+
+} // namespace
+
+TDovecotServer::TDovecotServer(bool apop) : apop_(apop) {
+    // Dovecot's socket paths live below this folder and must stay short.
+    char templ[] = "/tmp/vdcXXXXXX";
+    if (mkdtemp(templ) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    dir_ = templ;
+    chmod(dir_.c_str(), 0711);
+    for (const char* sub : {"run", "state", "home", "mail"})
+        fs::create_directories(dir_ + "/" + sub);
+    for (const char* sub : {"/home/testuser", "/mail/testuser", "/mail/testuser/new", "/mail/testuser/cur",
+                            "/mail/testuser/tmp"}) {
+        fs::create_directories(dir_ + sub);
+        Own(dir_ + sub);
+    }
+    Own(dir_ + "/mail");
+    WriteFile(dir_ + "/passwd", User() + ":{PLAIN}" + Password() + ":" + std::to_string(MailUid()) + ":" +
+                                    std::to_string(MailGid()) + "::" + dir_ + "/home/testuser::\n");
+}
+
+TDovecotServer::~TDovecotServer() {
+    Stop();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+}
+
+std::string TDovecotServer::MailDir() const {
+    return dir_ + "/mail/testuser";
+}
+
+std::string TDovecotServer::Log() const {
+    std::ifstream in(dir_ + "/dovecot.log", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void TDovecotServer::WriteConfig() const {
+    std::string conf = "protocols = pop3\n"
+                       "listen = 127.0.0.1\n"
+                       "base_dir = " +
+                       dir_ + "/run\n" + "state_dir = " + dir_ + "/state\n" + "log_path = " + dir_ +
+                       "/dovecot.log\n"
+                       "disable_plaintext_auth = no\n"
+                       "auth_mechanisms = plain login" +
+                       (apop_ ? " apop" : "") +
+                       "\n"
+                       "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN " +
+                       dir_ + "/passwd\n}\n" + "userdb {\n  driver = passwd-file\n  args = " + dir_ +
+                       "/passwd\n}\n" + "mail_location = maildir:" + dir_ +
+                       "/mail/%u\n"
+                       "first_valid_uid = 1\n"
+                       "auth_failure_delay = 0\n"
+                       // Without this a failed login slows the next one by seconds.
+                       "service anvil {\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n"
+                       "service pop3-login {\n  inet_listener pop3 {\n    port = " +
+                       std::to_string(port_) + "\n  }\n}\n" + "ssl = no\n";
+    if (geteuid() != 0) {
+        const passwd* me = getpwuid(geteuid());
+        const std::string name = me != nullptr ? me->pw_name : "nobody";
+        conf += "default_internal_user = " + name + "\ndefault_login_user = " + name + "\n";
+    }
+    WriteFile(dir_ + "/dovecot.conf", conf);
+}
+
+bool TDovecotServer::TryStart(std::string& why) {
+    const std::string program = FindProgram("dovecot");
+    if (program.empty())
+        throw std::runtime_error(
+            "Dovecot is not installed (the integration tests need the package dovecot-pop3d)");
+    port_ = FreeLoopbackPort();
+    WriteConfig();
+
+    const std::string conf = dir_ + "/dovecot.conf";
+    const std::string out = dir_ + "/dovecot.out";
+    const char* argv[] = {program.c_str(), "-F", "-c", conf.c_str(), nullptr};
+    const pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        // Dovecot ends with this test program, even when the program crashes.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
+        int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        execv(argv[0], const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    pid_ = pid;
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            std::ifstream in(out);
+            std::stringstream s;
+            s << in.rdbuf();
+            why = "dovecot exited at start: " + s.str() + Log();
+            return false;
+        }
+        if (Greets(port_))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    why = "dovecot did not greet on port " + std::to_string(port_) + ": " + Log();
+    Stop();
+    return false;
+}
+
+void TDovecotServer::Start() {
+    if (Running())
+        return;
+    std::string why;
+    // The free port can be taken between our check and Dovecot's bind.
+    for (int attempt = 0; attempt < 5; ++attempt)
+        if (TryStart(why))
+            return;
+    throw std::runtime_error(why);
+}
+
+void TDovecotServer::Stop() {
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 250; ++i) {
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+void TDovecotServer::AddMessage(const std::string& rawMessage) {
+    // S= is the file size, W= the size with every line end CR LF.
+    size_t wireSize = rawMessage.size();
+    for (size_t i = 0; i < rawMessage.size(); ++i)
+        if (rawMessage[i] == '\n' && (i == 0 || rawMessage[i - 1] != '\r'))
+            ++wireSize;
+    const std::string base = std::to_string(1700000000 + sequence_) + ".M" + std::to_string(sequence_) + "P" +
+                             std::to_string(getpid()) + ".varnok";
+    ++sequence_;
+    const std::string name =
+        base + ",S=" + std::to_string(rawMessage.size()) + ",W=" + std::to_string(wireSize);
+    // Delivered the Maildir way: written in tmp/, then moved into new/.
+    const std::string tmp = MailDir() + "/tmp/" + name;
+    WriteFile(tmp, rawMessage);
+    Own(tmp);
+    fs::rename(tmp, MailDir() + "/new/" + name);
+}
+
+void TDovecotServer::ClearMailbox() {
+    for (const char* sub : {"/new", "/cur"})
+        for (const auto& entry : fs::directory_iterator(MailDir() + sub))
+            fs::remove(entry.path());
+}
+
+std::vector<std::string> TDovecotServer::MessageFiles() const {
+    std::vector<std::string> names;
+    for (const char* sub : {"/new", "/cur"})
+        for (const auto& entry : fs::directory_iterator(MailDir() + sub))
+            if (entry.is_regular_file())
+                names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace varnok
