@@ -1,5 +1,6 @@
 #include "reception/IdCoderQuotedPrintable.h"
 
+#include <array>
 #include <cstring>
 
 namespace varnok {
@@ -10,14 +11,21 @@ bool IsLineBreakChar(char c) {
     return c == '\r' || c == '\n';
 }
 
+// Value of a hexadecimal digit in either case, or -1.
+const std::array<int8_t, 256> kHexValue = [] {
+    std::array<int8_t, 256> t;
+    t.fill(-1);
+    for (int i = 0; i < 10; ++i)
+        t['0' + i] = static_cast<int8_t>(i);
+    for (int i = 0; i < 6; ++i) {
+        t['A' + i] = static_cast<int8_t>(10 + i);
+        t['a' + i] = static_cast<int8_t>(10 + i);
+    }
+    return t;
+}();
+
 int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return kHexValue[static_cast<unsigned char>(c)];
 }
 
 } // namespace
@@ -27,13 +35,11 @@ void TIdDecoderQuotedPrintable::Decode(std::string_view text, TStream& destinati
     size_t body = text.size();
     while (body > 0 && (text[body - 1] == ' ' || text[body - 1] == '\t' || IsLineBreakChar(text[body - 1])))
         --body;
-    std::string_view tail = text.substr(body);
-    const bool tailHasBlanks = tail.find_first_of(" \t") != std::string_view::npos;
+    const std::string_view tail = text.substr(body);
 
-    // Work on the body followed by the kept line-break characters. Unless the
-    // tail holds blanks, that is just the text itself.
+    // Unless the tail holds blanks, the trimmed text is the text itself.
     std::string_view rest = text;
-    if (tailHasBlanks) {
+    if (tail.find_first_of(" \t") != std::string_view::npos) {
         trimmed_.assign(text.substr(0, body));
         for (char c : tail)
             if (IsLineBreakChar(c))
@@ -41,7 +47,11 @@ void TIdDecoderQuotedPrintable::Decode(std::string_view text, TStream& destinati
         rest = trimmed_;
     }
 
-    output_.clear();
+    // Every step consumes at least as many characters as it produces, so the
+    // output fits in the input's length.
+    if (output_.size() < rest.size())
+        output_.resize(rest.size());
+    char* out = output_.data();
     const char* p = rest.data();
     const char* end = p + rest.size();
     auto skipLineBreaks = [&] {
@@ -50,31 +60,32 @@ void TIdDecoderQuotedPrintable::Decode(std::string_view text, TStream& destinati
     };
     while (p != end) {
         const char* eq = static_cast<const char*>(std::memchr(p, '=', static_cast<size_t>(end - p)));
-        if (eq == nullptr) {
-            output_.append(p, end);
+        const char* stop = eq != nullptr ? eq : end;
+        std::memcpy(out, p, static_cast<size_t>(stop - p));
+        out += stop - p;
+        if (eq == nullptr || eq + 1 == end)
             break;
-        }
-        output_.append(p, eq);
         p = eq + 1;
-        if (p == end)
-            break;
         int value = 0;
         int digits = 0;
-        for (; digits < 2 && p != end && HexValue(*p) >= 0; ++digits, ++p)
-            value = value * 16 + HexValue(*p);
+        for (int v; digits < 2 && p != end && (v = HexValue(*p)) >= 0; ++digits, ++p)
+            value = value * 16 + v;
         if (digits == 0) {
             // Soft line break, or "=" before some other character: the "=" goes.
             skipLineBreaks();
         } else if (value == ' ' && p != end && IsLineBreakChar(*p)) {
             // An encoded blank before the break survives the trailing-blank rule.
-            output_.append(" \r\n");
+            *out++ = ' ';
+            *out++ = '\r';
+            *out++ = '\n';
             skipLineBreaks();
         } else {
-            output_ += static_cast<char>(value);
+            *out++ = static_cast<char>(value);
         }
     }
-    if (!output_.empty())
-        destination.Write(output_.data(), output_.size());
+    const size_t produced = static_cast<size_t>(out - output_.data());
+    if (produced > 0)
+        destination.Write(output_.data(), produced);
 }
 
 } // namespace varnok

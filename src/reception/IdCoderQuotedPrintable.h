@@ -18,7 +18,7 @@ class TIdDecoderQuotedPrintable : public TIdDecoder {
   private:
     // Reused from call to call.
     std::string trimmed_;
-    std::string output_;
+    std::string output_; // only grows; the call's bytes are at its front
 };
 
 } // namespace varnok
