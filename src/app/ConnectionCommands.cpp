@@ -1,0 +1,122 @@
+#include "app/ConnectionCommands.h"
+
+#include "app/SharedValues.h"
+#include "platform/Cp1251.h"
+#include "platform/StrUtils.h"
+
+#include <exception>
+
+namespace varnok {
+
+TConnectionCommands::TConnectionCommands(TUserDialogs& dialogs, TConnectionFields& fields,
+                                         const TNetworkWait& networkWait)
+    : dialogs_(dialogs), fields_(fields), networkWait_(networkWait), pop3_(std::make_unique<TIdPOP3>()) {
+    pop3_->APOP = false;
+    pop3_->ReadTimeout = 0;
+    pop3_->OnStatus = [this](TIdStatus status, const std::string&) { IdPOP31Status(status); };
+}
+
+template <class F> void TConnectionCommands::RunCommand(F command) {
+    try {
+        command();
+    } catch (const std::exception& e) {
+        dialogs_.ShowError(e.what());
+    }
+}
+
+void TConnectionCommands::Button1Click() {
+    if (networkWait_.NetworkWaiting())
+        return;
+    RunCommand([this] { Connect(); });
+}
+
+void TConnectionCommands::Connect() {
+    TIdPOP3& pop3 = *pop3_;
+    // QUIT first, so that deletions marked in the old session take effect.
+    if (pop3.IsConnected())
+        pop3.CloseSession();
+
+    pop3.Port = StrToInt(fields_.PortText());
+    pop3.Host = fields_.HostText();
+    pop3.Username = fields_.UserText();
+    pop3.Password = fields_.PasswordText();
+
+    if (!pop3.IsConnected()) {
+        try {
+            pop3.OpenSession();
+        } catch (const std::exception&) {
+            dialogs_.ShowMessage(Utf8ToCp1251("Не могу подключиться к серверу"));
+        }
+    }
+
+    int count = 0;
+    try {
+        count = pop3.RetrieveMsgCount();
+    } catch (const std::exception&) {
+        if (mailbox_ != nullptr)
+            mailbox_->AddMemoLine(Utf8ToCp1251("Число писем неизвестно"));
+        return;
+    }
+    MessageCount = count;
+    if (mailbox_ != nullptr)
+        mailbox_->SetHeading(Utf8ToCp1251("Подключился, в ящике ") + IntToStr(count) +
+                             Utf8ToCp1251(" сообщений"));
+
+    if (MessageCount <= 0) {
+        btnDisconnectClick();
+        dialogs_.ShowMessage(Utf8ToCp1251("Нет почты"));
+        return;
+    }
+    if (mailbox_ != nullptr)
+        mailbox_->OpenMailbox();
+}
+
+void TConnectionCommands::IdPOP31Status(TIdStatus status) {
+    const char* line = nullptr;
+    switch (status) {
+    case TIdStatus::hsResolving:
+        line = "Resolving";
+        break;
+    case TIdStatus::hsConnecting:
+        line = "A connection is being opened";
+        break;
+    case TIdStatus::hsConnected:
+        line = "A connection has been made";
+        break;
+    case TIdStatus::hsDisconnecting:
+        line = "The connection is being closed";
+        break;
+    case TIdStatus::hsDisconnected:
+        line = "The connection has been closed";
+        break;
+    }
+    if (line != nullptr && mailbox_ != nullptr)
+        mailbox_->AddMemoLine(line);
+}
+
+void TConnectionCommands::btnDisconnectClick() {
+    if (networkWait_.NetworkWaiting())
+        return;
+    if (pop3_->IsConnected())
+        pop3_->CloseSession();
+    if (!pop3_->IsConnected() && mailbox_ != nullptr)
+        mailbox_->SetStatusText(Utf8ToCp1251("Отключился"));
+}
+
+bool TConnectionCommands::FormCloseQuery() {
+    // Closing now would pull the connection from under the waiting command.
+    if (networkWait_.NetworkWaiting())
+        return false;
+    if (!pop3_->IsConnected())
+        return true;
+    if (!dialogs_.Confirm(Utf8ToCp1251("Закрыть сетевое соединение и форму?")))
+        return false;
+    bool closed = false;
+    RunCommand([this, &closed] {
+        btnDisconnectClick();
+        closed = true;
+    });
+    return closed;
+}
+
+} // namespace varnok

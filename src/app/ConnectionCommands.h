@@ -1,0 +1,61 @@
+#pragma once
+// The connection dialog's commands: connect and count, disconnect, the
+// status lines, and the question before the dialog closes.
+
+#include "app/MailboxWindow.h"
+#include "app/NetworkWait.h"
+#include "app/UserDialogs.h"
+#include "pop3/IdPOP3.h"
+
+#include <memory>
+#include <string>
+
+namespace varnok {
+
+// The dialog's fields, read at the moment the command needs them.
+class TConnectionFields {
+  public:
+    virtual ~TConnectionFields() = default;
+    virtual std::string HostText() const = 0;
+    virtual std::string PortText() const = 0;
+    virtual std::string UserText() const = 0;
+    virtual std::string PasswordText() const = 0;
+};
+
+class TConnectionCommands {
+  public:
+    TConnectionCommands(TUserDialogs& dialogs, TConnectionFields& fields, const TNetworkWait& networkWait);
+
+    // The mailbox window exists only after the dialog; it must be set before
+    // any command runs.
+    void SetMailboxWindow(TMailboxWindow* mailbox) { mailbox_ = mailbox; }
+
+    // The application's one POP3 client: USER and PASS login, status events
+    // to IdPOP31Status, over-long lines raise, no read time limit.
+    TIdPOP3& IdPOP31() { return *pop3_; }
+
+    // The connect button: closes an open session, logs in with the typed
+    // values, counts the messages and hands over to the mailbox window.
+    // Refused (nothing happens) while another network command waits.
+    void Button1Click();
+    // One line in the mailbox window's memo per status change.
+    void IdPOP31Status(TIdStatus status);
+    // Closes the session if one is open; "Отключился" in the status bar.
+    void btnDisconnectClick();
+    // Whether the dialog may close: asks first while a session is open, and
+    // refuses while a network command waits.
+    bool FormCloseQuery();
+
+  private:
+    void Connect();
+    // Shows a failure that ended a command in the standard error box.
+    template <class F> void RunCommand(F command);
+
+    TUserDialogs& dialogs_;
+    TConnectionFields& fields_;
+    const TNetworkWait& networkWait_;
+    TMailboxWindow* mailbox_ = nullptr;
+    std::unique_ptr<TIdPOP3> pop3_;
+};
+
+} // namespace varnok

@@ -1,0 +1,23 @@
+#pragma once
+// What the connection dialog's commands do to the mailbox window.
+
+#include <string>
+
+namespace varnok {
+
+class TMailboxWindow {
+  public:
+    virtual ~TMailboxWindow() = default;
+
+    // One more line in the status memo (Memo2).
+    virtual void AddMemoLine(const std::string& line) = 0;
+    // The heading label (Label5).
+    virtual void SetHeading(const std::string& caption) = 0;
+    // The status bar's text (StatusBar1).
+    virtual void SetStatusText(const std::string& text) = 0;
+    // Opens the window over the connection dialog, modally; returns when it
+    // has closed again.
+    virtual void OpenMailbox() = 0;
+};
+
+} // namespace varnok

@@ -1,0 +1,181 @@
+#include "app/forms/Unit1.h"
+
+#include "app/forms/AnchorPanel.h"
+#include "app/forms/FormLook.h"
+#include "app/forms/QtText.h"
+#include "app/forms/WrapCheckBox.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace varnok {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int listColumnDefaultWidth = 50;
+
+struct TColumn {
+    const char* Caption;
+    int Width;
+};
+constexpr TColumn listColumns[] = {
+    {"От кого:", 130}, {"Кому:", 130}, {"Subject:", 130}, {"Дата:", 70}, {"Объем:", 60}, {"Content-Type", 0},
+};
+
+} // namespace
+
+TForm1::TForm1(TNetworkWait& networkWait, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Varnok.  Справка - F1 или Меню\\Помощь"));
+    setFont(FormFont());
+    PaintWindowBackground(this);
+    setModal(true);
+
+    FrameLayout = new QVBoxLayout(this);
+    FrameLayout->setContentsMargins(0, 0, 0, 0);
+    FrameLayout->setSpacing(0);
+    ClientArea = new TAnchorPanel(QSize(651, 433), this);
+    FrameLayout->addWidget(ClientArea);
+
+    Label5 = new QLabel(QStringLiteral("Список собщений."));
+    Label5->setObjectName(QStringLiteral("Label5"));
+    QFont headingFont = font();
+    headingFont.setPixelSize(16);
+    headingFont.setBold(true);
+    Label5->setFont(headingFont);
+    QPalette headingPalette = Label5->palette();
+    headingPalette.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    Label5->setPalette(headingPalette);
+    // Not anchored through the panel: it grows with its caption.
+    Label5->setParent(ClientArea);
+    Label5->setGeometry(8, 0, 154, 20);
+
+    viewZAgl = new QTableWidget;
+    viewZAgl->setObjectName(QStringLiteral("viewZAgl"));
+    PaintFieldBackground(viewZAgl);
+    ClientArea->Place(viewZAgl, QRect(4, 20, 646, 289),
+                      Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+
+    Memo2 = new QPlainTextEdit;
+    Memo2->setObjectName(QStringLiteral("Memo2"));
+    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo2->setReadOnly(true);
+    ClientArea->Place(Memo2, QRect(4, 312, 429, 93), Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+
+    btnChecked = new QPushButton(QStringLiteral("Получить выбранные письма"));
+    btnChecked->setObjectName(QStringLiteral("btnChecked"));
+    btnChecked->setAutoDefault(false);
+    connect(btnChecked, &QPushButton::clicked, this, &QDialog::accept);
+    ClientArea->Place(btnChecked, QRect(440, 313, 209, 25), Qt::RightEdge | Qt::BottomEdge);
+
+    cbSaveHeaders = new TWrapCheckBox(QStringLiteral("Сохранять заголовки сообщений"));
+    cbSaveHeaders->setObjectName(QStringLiteral("cbSaveHeaders"));
+    cbSaveHeaders->setChecked(false);
+    ClientArea->Place(cbSaveHeaders, QRect(440, 365, 201, 41), Qt::RightEdge | Qt::BottomEdge);
+
+    StatusBar1 = new QStatusBar;
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(19);
+    ClientArea->Place(StatusBar1, QRect(0, 433 - 19, 651, 19), Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+
+    setTabOrder(Memo2, viewZAgl);
+    setTabOrder(viewZAgl, btnChecked);
+    setTabOrder(btnChecked, cbSaveHeaders);
+
+    resize(651, 433);
+    CenterOnScreen(this);
+
+    FormCreate();
+
+    IdAntiFreeze1 = std::make_unique<TIdAntiFreeze>(
+        [&networkWait] { networkWait.ProcessEvents([] { QCoreApplication::processEvents(); }); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() {
+    ImageList1.clear();
+    ImageList1.append(QIcon(QStringLiteral(":/icons/ICONAMAIL.xpm")));
+    ImageList1.append(QIcon(QStringLiteral(":/icons/ICONABOX.xpm")));
+    viewZAgl->setIconSize(QSize(16, 16));
+
+    // Report style: one row per message, whole rows highlighted, several at once.
+    viewZAgl->setSelectionBehavior(QAbstractItemView::SelectRows);
+    viewZAgl->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    viewZAgl->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    viewZAgl->setWordWrap(false);
+    viewZAgl->verticalHeader()->setVisible(false);
+    viewZAgl->verticalHeader()->setDefaultSectionSize(18);
+
+    QHeaderView* header = viewZAgl->horizontalHeader();
+    header->setDefaultSectionSize(listColumnDefaultWidth);
+    header->setStretchLastSection(false);
+    viewZAgl->setColumnCount(static_cast<int>(std::size(listColumns)));
+    QStringList captions;
+    for (const TColumn& column : listColumns)
+        captions << QString::fromUtf8(column.Caption);
+    viewZAgl->setHorizontalHeaderLabels(captions);
+    for (int i = 0; i < viewZAgl->columnCount(); ++i)
+        if (listColumns[i].Width > 0)
+            viewZAgl->setColumnWidth(i, listColumns[i].Width);
+
+    viewZAgl->setShowGrid(true);
+    header->setVisible(true);
+}
+
+int TForm1::AddRow(const std::vector<std::string>& cells, int imageIndex) {
+    const int row = viewZAgl->rowCount();
+    viewZAgl->insertRow(row);
+    for (int column = 0; column < viewZAgl->columnCount(); ++column) {
+        const std::string text = column < static_cast<int>(cells.size()) ? cells[column] : std::string();
+        auto* item = new QTableWidgetItem(ToQString(text));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        if (column == 0) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+        viewZAgl->setItem(row, column, item);
+    }
+    SetRowImage(row, imageIndex);
+    return row;
+}
+
+void TForm1::SetRowImage(int row, int imageIndex) {
+    if (QTableWidgetItem* item = viewZAgl->item(row, 0))
+        item->setIcon(imageIndex >= 0 && imageIndex < ImageList1.size() ? ImageList1[imageIndex] : QIcon());
+}
+
+bool TForm1::RowChecked(int row) const {
+    const QTableWidgetItem* item = viewZAgl->item(row, 0);
+    return item != nullptr && item->checkState() == Qt::Checked;
+}
+
+void TForm1::AddMemoLine(const std::string& line) {
+    Memo2->appendPlainText(ToQString(line));
+}
+
+void TForm1::SetHeading(const std::string& caption) {
+    Label5->setText(ToQString(caption));
+    // The label grows with its text, as a caption does.
+    Label5->resize(std::max(Label5->sizeHint().width(), Label5->width()), Label5->height());
+}
+
+void TForm1::SetStatusText(const std::string& text) {
+    StatusBar1->showMessage(ToQString(text));
+}
+
+void TForm1::OpenMailbox() {
+    exec();
+}
+
+} // namespace varnok

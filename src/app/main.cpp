@@ -1,0 +1,45 @@
+// Varnok: the connection dialog first (the main window), then the mailbox
+// window, hidden; the event loop runs until the dialog closes.
+
+#include "app/forms/QtUserDialogs.h"
+#include "app/forms/Unit1.h"
+#include "app/forms/Unit2.h"
+#include "platform/Cp1251.h"
+#include "platform/FileUtils.h"
+
+#include <QApplication>
+#include <clocale>
+#include <memory>
+
+int main(int argc, char* argv[]) {
+    using namespace varnok;
+    // The mail folder's name uses the user's regional date and time formats.
+    std::setlocale(LC_TIME, "");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varnok"));
+
+    TQtUserDialogs dialogs;
+    TNetworkWait networkWait;
+
+    auto form2 = std::make_unique<TForm2>(dialogs, networkWait);
+    Form2 = form2.get();
+    form2->FormCreate(Utf8ToCp1251(ExecutableDir()));
+
+    auto form1 = std::make_unique<TForm1>(networkWait);
+    Form1 = form1.get();
+    form2->SetMailboxWindow(form1.get());
+
+    QObject::connect(form2.get(), &QDialog::finished, &app, &QCoreApplication::quit);
+    form2->show();
+    // A working folder could not be made: end as soon as the loop runs.
+    if (form2->TerminateRequested())
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    int result = app.exec();
+
+    // The dialog's connection may still report its closing to the mailbox window.
+    form2.reset();
+    Form2 = nullptr;
+    form1.reset();
+    Form1 = nullptr;
+    return result;
+}

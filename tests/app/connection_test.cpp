@@ -1,0 +1,368 @@
+// The connection dialog's commands against a scripted POP3 server, with the
+// user's answers scripted too.
+
+#include "app/ConnectionCommands.h"
+#include "app/FakeMailboxWindow.h"
+#include "app/ScriptedDialogs.h"
+#include "app/SharedValues.h"
+#include "platform/IdAntiFreeze.h"
+#include "support/ScriptedPop3Server.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace varnok {
+namespace {
+
+using TLines = std::vector<std::string>;
+
+class TFields : public TConnectionFields {
+  public:
+    std::string Host = "127.0.0.1";
+    std::string Port;
+    std::string User = "me";
+    std::string Password = "secret";
+
+    std::string HostText() const override { return Host; }
+    std::string PortText() const override { return Port; }
+    std::string UserText() const override { return User; }
+    std::string PasswordText() const override { return Password; }
+};
+
+// A loopback port that refuses connections: bound, never listening.
+class TRefusingPort {
+  public:
+    TRefusingPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            ADD_FAILURE() << "cannot reserve a port";
+        port_ = ntohs(addr.sin_port);
+    }
+    ~TRefusingPort() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int Port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+const char* const kOpened = "A connection is being opened";
+const char* const kMade = "A connection has been made";
+const char* const kClosing = "The connection is being closed";
+const char* const kClosed = "The connection has been closed";
+
+class ConnectionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MessageCount = 7;
+        commands_ = std::make_unique<TConnectionCommands>(dialogs_, fields_, wait_);
+        commands_->SetMailboxWindow(&mailbox_);
+    }
+
+    // A server that greets and accepts USER me / PASS secret.
+    void ScriptLogin() { server_.SendLine("+OK ready").Reply("USER me", "+OK").Reply("PASS secret", "+OK"); }
+    void StartServer() {
+        server_.Start();
+        fields_.Port = std::to_string(server_.Port());
+    }
+    // Ends the client's side and waits for the server to see it.
+    void FinishServer() {
+        commands_.reset();
+        ASSERT_TRUE(server_.WaitDone());
+        EXPECT_EQ(server_.Mismatches(), TLines{});
+    }
+    bool Connected() { return commands_->IdPOP31().IsConnected(); }
+
+    TScriptedPop3Server server_;
+    TScriptedDialogs dialogs_;
+    TFields fields_;
+    TFakeMailboxWindow mailbox_;
+    TNetworkWait wait_;
+    std::unique_ptr<TConnectionCommands> commands_;
+};
+
+TEST_F(ConnectionTest, PositiveCountSetsTheHeadingAndOpensTheMailboxWindow) {
+    struct {
+        int count;
+        const char* heading;
+    } cases[] = {
+        {1, "Подключился, в ящике 1 сообщений"},
+        {21, "Подключился, в ящике 21 сообщений"},
+        {100000, "Подключился, в ящике 100000 сообщений"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        TScriptedPop3Server server;
+        server.SendLine("+OK ready").Reply("USER me", "+OK").Reply("PASS secret", "+OK");
+        server.Reply("STAT", "+OK " + std::to_string(c.count) + " 4711");
+        server.Start();
+        fields_.Port = std::to_string(server.Port());
+        TFakeMailboxWindow mailbox;
+        int countWhenOpened = -1;
+        mailbox.WhileOpen = [&] { countWhenOpened = MessageCount; };
+        TConnectionCommands commands(dialogs_, fields_, wait_);
+        commands.SetMailboxWindow(&mailbox);
+
+        commands.Button1Click();
+
+        EXPECT_EQ(dialogs_.Shown, TLines{});
+        EXPECT_EQ(MessageCount, c.count);
+        EXPECT_EQ(mailbox.Heading, c.heading);
+        EXPECT_EQ(mailbox.Opened, 1);
+        EXPECT_EQ(countWhenOpened, c.count);
+        EXPECT_EQ(mailbox.Memo, (TLines{kOpened, kMade}));
+        // The session stays open after the window has closed again.
+        EXPECT_TRUE(commands.IdPOP31().IsConnected());
+        EXPECT_EQ(server.Received(), (TLines{"USER me", "PASS secret", "STAT"}));
+    }
+}
+
+TEST_F(ConnectionTest, WrongPasswordCannotConnectAndTheCountIsUnknown) {
+    server_.SendLine("+OK ready").Reply("USER me", "+OK").Reply("PASS wrong", "-ERR authentication failed");
+    StartServer();
+    fields_.Password = "wrong";
+    mailbox_.Heading = "Подключился, в ящике 7 сообщений";
+
+    commands_->Button1Click();
+
+    EXPECT_EQ(dialogs_.Shown, TLines{"message: Не могу подключиться к серверу"});
+    EXPECT_EQ(mailbox_.Memo, (TLines{kOpened, kMade, kClosing, kClosed, "Число писем неизвестно"}));
+    EXPECT_EQ(MessageCount, 7);
+    EXPECT_EQ(mailbox_.Heading, "Подключился, в ящике 7 сообщений");
+    EXPECT_EQ(mailbox_.Opened, 0);
+    EXPECT_FALSE(Connected());
+    FinishServer();
+    EXPECT_EQ(server_.Received(), (TLines{"USER me", "PASS wrong", "QUIT"}));
+}
+
+TEST_F(ConnectionTest, UnreachableServerCannotConnect) {
+    TRefusingPort refusing;
+    fields_.Port = std::to_string(refusing.Port());
+
+    commands_->Button1Click();
+
+    EXPECT_EQ(dialogs_.Shown, TLines{"message: Не могу подключиться к серверу"});
+    ASSERT_FALSE(mailbox_.Memo.empty());
+    EXPECT_EQ(mailbox_.Memo.back(), "Число писем неизвестно");
+    EXPECT_EQ(MessageCount, 7);
+    EXPECT_FALSE(Connected());
+}
+
+TEST_F(ConnectionTest, EmptyMailboxClosesTheSessionAndSaysNoMail) {
+    ScriptLogin();
+    server_.Reply("STAT", "+OK 0 0");
+    StartServer();
+
+    commands_->Button1Click();
+
+    EXPECT_EQ(dialogs_.Shown, TLines{"message: Нет почты"});
+    EXPECT_EQ(MessageCount, 0);
+    EXPECT_EQ(mailbox_.Heading, "Подключился, в ящике 0 сообщений");
+    EXPECT_EQ(mailbox_.Status, "Отключился");
+    EXPECT_EQ(mailbox_.Opened, 0);
+    EXPECT_EQ(mailbox_.Memo, (TLines{kOpened, kMade, kClosing, kClosed}));
+    EXPECT_FALSE(Connected());
+    FinishServer();
+    EXPECT_EQ(server_.Received(), (TLines{"USER me", "PASS secret", "STAT", "QUIT"}));
+}
+
+TEST_F(ConnectionTest, RefusedCountKeepsTheSessionAndTheOldCount) {
+    ScriptLogin();
+    server_.Reply("STAT", "-ERR mailbox locked");
+    StartServer();
+
+    commands_->Button1Click();
+
+    EXPECT_EQ(dialogs_.Shown, TLines{});
+    EXPECT_EQ(mailbox_.Memo.back(), "Число писем неизвестно");
+    EXPECT_EQ(MessageCount, 7);
+    EXPECT_EQ(mailbox_.Heading, "Список собщений.");
+    EXPECT_EQ(mailbox_.Opened, 0);
+    EXPECT_TRUE(Connected());
+    FinishServer();
+}
+
+TEST_F(ConnectionTest, PortThatIsNoIntegerShowsTheErrorAndConnectsNowhere) {
+    struct {
+        std::string port;
+        std::string error;
+    } cases[] = {
+        {"abc", "error: 'abc' is not a valid integer value"},
+        {"", "error: '' is not a valid integer value"},
+        {"4294967406", "error: '4294967406' is not a valid integer value"},
+        {"110x", "error: '110x' is not a valid integer value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        dialogs_.Shown.clear();
+        mailbox_.Memo.clear();
+        fields_.Port = c.port;
+
+        commands_->Button1Click();
+
+        EXPECT_EQ(dialogs_.Shown, TLines{c.error});
+        EXPECT_EQ(mailbox_.Memo, TLines{});
+        EXPECT_FALSE(Connected());
+    }
+}
+
+TEST_F(ConnectionTest, PortThatIsNoIntegerClosesTheOpenSessionFirst) {
+    ScriptLogin();
+    server_.Reply("STAT", "+OK 3 300").Expect("QUIT");
+    StartServer();
+    commands_->Button1Click();
+    ASSERT_TRUE(Connected());
+    mailbox_.Memo.clear();
+
+    fields_.Port = "abc";
+    commands_->Button1Click();
+
+    EXPECT_EQ(dialogs_.Shown, TLines{"error: 'abc' is not a valid integer value"});
+    EXPECT_EQ(mailbox_.Memo, (TLines{kClosing, kClosed}));
+    EXPECT_FALSE(Connected());
+    EXPECT_EQ(mailbox_.Opened, 1);
+    FinishServer();
+    EXPECT_EQ(server_.Connections(), 1);
+}
+
+TEST_F(ConnectionTest, SecondPressEndsTheOldSessionAndOpensANewOne) {
+    ScriptLogin();
+    server_.Reply("STAT", "+OK 2 200").Expect("QUIT");
+    server_.Accept().SendLine("+OK again").Reply("USER me", "+OK").Reply("PASS secret", "+OK");
+    server_.Reply("STAT", "+OK 5 500");
+    StartServer();
+    fields_.Host = "localhost";
+
+    commands_->Button1Click();
+    commands_->Button1Click();
+
+    EXPECT_EQ(mailbox_.Memo,
+              (TLines{"Resolving", kOpened, kMade, kClosing, kClosed, "Resolving", kOpened, kMade}));
+    EXPECT_EQ(MessageCount, 5);
+    EXPECT_EQ(mailbox_.Heading, "Подключился, в ящике 5 сообщений");
+    EXPECT_EQ(mailbox_.Opened, 2);
+    EXPECT_EQ(dialogs_.Shown, TLines{});
+    FinishServer();
+    EXPECT_EQ(server_.Connections(), 2);
+    EXPECT_EQ(server_.Received(),
+              (TLines{"USER me", "PASS secret", "STAT", "QUIT", "USER me", "PASS secret", "STAT"}));
+}
+
+TEST_F(ConnectionTest, FieldsAreTakenExactlyAsTyped) {
+    server_.SendLine("+OK ready")
+        .Reply("USER  Me ", "+OK")
+        .Reply("PASS p w ", "+OK")
+        .Reply("STAT", "+OK 1 1");
+    StartServer();
+    fields_.User = " Me ";
+    fields_.Password = "p w ";
+
+    commands_->Button1Click();
+
+    EXPECT_EQ(dialogs_.Shown, TLines{});
+    EXPECT_EQ(MessageCount, 1);
+    FinishServer();
+}
+
+TEST_F(ConnectionTest, CloseQueryAsksOnlyWhileASessionIsOpen) {
+    // No session: the dialog closes without a question.
+    EXPECT_TRUE(commands_->FormCloseQuery());
+    EXPECT_EQ(dialogs_.Shown, TLines{});
+
+    ScriptLogin();
+    server_.Reply("STAT", "+OK 1 10").Expect("QUIT");
+    StartServer();
+    commands_->Button1Click();
+    ASSERT_TRUE(Connected());
+    const std::string question = "confirm: Закрыть сетевое соединение и форму?";
+
+    // Cancel: everything stays as it was.
+    dialogs_.ConfirmAnswers = {false};
+    EXPECT_FALSE(commands_->FormCloseQuery());
+    EXPECT_EQ(dialogs_.Shown, TLines{question});
+    EXPECT_TRUE(Connected());
+    EXPECT_EQ(mailbox_.Status, "");
+
+    // OK: QUIT, closed, and the dialog may close.
+    dialogs_.ConfirmAnswers = {true};
+    EXPECT_TRUE(commands_->FormCloseQuery());
+    EXPECT_EQ(dialogs_.Shown, (TLines{question, question}));
+    EXPECT_FALSE(Connected());
+    EXPECT_EQ(mailbox_.Status, "Отключился");
+    FinishServer();
+    EXPECT_EQ(server_.Received(), (TLines{"USER me", "PASS secret", "STAT", "QUIT"}));
+}
+
+TEST_F(ConnectionTest, DisconnectWithoutSessionStillReportsDisconnected) {
+    commands_->btnDisconnectClick();
+
+    EXPECT_EQ(mailbox_.Status, "Отключился");
+    EXPECT_EQ(dialogs_.Shown, TLines{});
+    // Nothing was open, so nothing was closed.
+    EXPECT_EQ(mailbox_.Memo, TLines{});
+}
+
+TEST_F(ConnectionTest, CommandsStartedWhileANetworkCallWaitsAreRefused) {
+    // The greeting comes late: the read waits and the anti-freeze lets the
+    // "user" press the connect button again and close the dialog.
+    server_.Delay(700).SendLine("+OK slow").Reply("USER me", "+OK").Reply("PASS secret", "+OK");
+    server_.Reply("STAT", "+OK 4 40");
+    StartServer();
+    int idleCalls = 0;
+    bool closeAllowed = true;
+    TLines memoAfterNested;
+    TIdAntiFreeze antiFreeze([&] {
+        wait_.ProcessEvents([&] {
+            if (++idleCalls != 1)
+                return;
+            commands_->Button1Click();
+            commands_->btnDisconnectClick();
+            closeAllowed = commands_->FormCloseQuery();
+            memoAfterNested = mailbox_.Memo;
+        });
+    });
+
+    commands_->Button1Click();
+
+    EXPECT_GE(idleCalls, 1);
+    EXPECT_FALSE(closeAllowed);
+    EXPECT_FALSE(wait_.NetworkWaiting());
+    // The nested presses touched nothing: no box, no status, no new lines.
+    EXPECT_EQ(memoAfterNested, (TLines{kOpened, kMade}));
+    EXPECT_EQ(mailbox_.Status, "");
+    EXPECT_EQ(dialogs_.Shown, TLines{});
+    // The waiting command went on undisturbed.
+    EXPECT_EQ(MessageCount, 4);
+    EXPECT_EQ(mailbox_.Opened, 1);
+    EXPECT_TRUE(Connected());
+    FinishServer();
+    EXPECT_EQ(server_.Connections(), 1);
+    EXPECT_EQ(server_.Received(), (TLines{"USER me", "PASS secret", "STAT"}));
+}
+
+TEST(NetworkWaitTest, MarksOnlyTheEventProcessingOfAWait) {
+    TNetworkWait wait;
+    bool inside = false;
+    EXPECT_FALSE(wait.NetworkWaiting());
+    wait.ProcessEvents([&] { inside = wait.NetworkWaiting(); });
+    EXPECT_TRUE(inside);
+    EXPECT_FALSE(wait.NetworkWaiting());
+    // An event handler that throws does not leave the mark behind.
+    EXPECT_THROW(wait.ProcessEvents([] { throw std::runtime_error("handler"); }), std::runtime_error);
+    EXPECT_FALSE(wait.NetworkWaiting());
+}
+
+} // namespace
+} // namespace varnok
