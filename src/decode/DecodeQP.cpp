@@ -2,22 +2,30 @@
 
 #include "platform/Exceptions.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace varnok {
 
 namespace {
 
+constexpr uint8_t kNoDigit = 0xFF;
+
 // Digits give their value; any character above 0x40 gives its code minus 55,
 // so "A".."F" are 10..15 and other letters (lower case too) enter the byte
-// formula with larger values, the result taken modulo 256.
-unsigned HexValue(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c > 0x40)
-        return c - 55u;
-    throw EConvertError::InvalidInteger(std::string(1, static_cast<char>(c)));
+// formula with larger values, the result taken modulo 256. The largest value
+// is 200, so 0xFF is free to mark the rest.
+constexpr std::array<uint8_t, 256> MakeDigitValues() {
+    std::array<uint8_t, 256> values{};
+    for (unsigned c = 0; c < 256; ++c)
+        values[c] = c >= '0' && c <= '9' ? static_cast<uint8_t>(c - '0')
+                    : c > 0x40           ? static_cast<uint8_t>(c - 55)
+                                         : kNoDigit;
+    return values;
 }
+
+constexpr std::array<uint8_t, 256> kDigitValues = MakeDigitValues();
 
 } // namespace
 
@@ -28,43 +36,36 @@ unsigned HexValue(unsigned char c) {
 void DecodeQP(std::string& text) {
     char* const data = text.data();
     const size_t size = text.size();
-    const char* eq = static_cast<const char*>(std::memchr(data, '=', size));
-    if (eq == nullptr)
+    const void* first = std::memchr(data, '=', size);
+    if (first == nullptr)
         return;
-    size_t read = static_cast<size_t>(eq - data);
+    size_t read = static_cast<size_t>(static_cast<const char*>(first) - data);
     size_t write = read;
     while (read < size) {
-        // Here data[read] is "=".
-        const size_t after = size - read - 1;
-        if (after < 2) {
+        const char c = data[read];
+        if (c != '=') {
+            data[write++] = c;
+            ++read;
+            continue;
+        }
+        if (size - read < 3) {
             // A cut-off escape at the very end stays as it is.
-            std::memmove(data + write, data + read, size - read);
-            write += size - read;
-            read = size;
+            while (read < size)
+                data[write++] = data[read++];
             break;
         }
-        if (data[read + 1] == '\r' && data[read + 2] == '\n') {
-            read += 3;
-        } else {
-            unsigned high, low;
-            try {
-                high = HexValue(static_cast<unsigned char>(data[read + 1]));
-                low = HexValue(static_cast<unsigned char>(data[read + 2]));
-            } catch (...) {
-                // Leave the decoded part followed by the undecoded rest.
-                text.erase(write, read - write);
-                throw;
-            }
-            data[write++] = static_cast<char>((16 * high + low) & 0xFF);
-            read += 3;
+        const auto x = static_cast<unsigned char>(data[read + 1]);
+        const auto y = static_cast<unsigned char>(data[read + 2]);
+        read += 3;
+        if (x == '\r' && y == '\n')
+            continue;
+        const uint8_t high = kDigitValues[x], low = kDigitValues[y];
+        if (high == kNoDigit || low == kNoDigit) {
+            // Leave the decoded part followed by the undecoded rest.
+            text.erase(write, read - 3 - write);
+            throw EConvertError::InvalidInteger(std::string(1, static_cast<char>(high == kNoDigit ? x : y)));
         }
-        // Copy the plain run up to the next "=".
-        const void* next = std::memchr(data + read, '=', size - read);
-        const size_t end = next ? static_cast<size_t>(static_cast<const char*>(next) - data) : size;
-        if (write != read)
-            std::memmove(data + write, data + read, end - read);
-        write += end - read;
-        read = end;
+        data[write++] = static_cast<char>((16u * high + low) & 0xFFu);
     }
     text.resize(write);
 }

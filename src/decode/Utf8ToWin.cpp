@@ -8,13 +8,15 @@ namespace varnok {
 
 namespace {
 
-// Two-byte sequences give characters below 0x800 (Cyrillic among them); a
-// table keeps the common case to one lookup.
-const std::array<char, 0x800>& TwoByteTable() {
-    static const std::array<char, 0x800> table = [] {
-        std::array<char, 0x800> t{};
-        for (char32_t cp = 0; cp < t.size(); ++cp)
-            t[cp] = UnicodeToCp1251(cp);
+// Every sequence gives a 16-bit character; one lookup turns it into its byte.
+// Built from the code page's own table: each byte marks its character, all
+// other characters get "?".
+const std::array<char, 0x10000>& ByteTable() {
+    static const std::array<char, 0x10000> table = [] {
+        std::array<char, 0x10000> t;
+        t.fill('?');
+        for (unsigned b = 0; b < 0x100; ++b)
+            t[Cp1251ToUnicode(static_cast<char>(b))] = static_cast<char>(b);
         return t;
     }();
     return table;
@@ -32,7 +34,7 @@ bool IsContinuation(unsigned char c) {
 std::string Utf8ToWin(std::string_view text) {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const size_t size = text.size();
-    const auto& twoByte = TwoByteTable();
+    const auto& toByte = ByteTable();
     std::string result(size, '\0');
     char* out = result.data();
     size_t i = 0;
@@ -44,13 +46,13 @@ std::string Utf8ToWin(std::string_view text) {
         } else if ((lead & 0x20) == 0) {
             if (size - i < 2 || !IsContinuation(in[i + 1]))
                 return {};
-            *out++ = twoByte[((lead & 0x3Fu) << 6) | (in[i + 1] & 0x3Fu)];
+            *out++ = toByte[((lead & 0x3Fu) << 6) | (in[i + 1] & 0x3Fu)];
             i += 2;
         } else {
             if (size - i < 3 || !IsContinuation(in[i + 1]) || !IsContinuation(in[i + 2]))
                 return {};
             const char32_t cp = ((lead & 0x0Fu) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3Fu);
-            *out++ = UnicodeToCp1251(cp);
+            *out++ = toByte[cp];
             i += 3;
         }
     }

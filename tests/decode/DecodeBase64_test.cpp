@@ -85,3 +85,14 @@ TEST(DecodeBase64, DecodesWhatAStandardEncoderWrites) {
         }
     }
 }
+
+TEST(DecodeBase64, NeverReadsPastTheEndOfItsText) {
+    // Views that stop inside a group of a longer buffer: the characters beyond
+    // would complete it, but only the view counts.
+    const std::string bytes = "abcdefghijklmnopqrstuvwx";
+    const std::string encoded = Encode(bytes, 1000);
+    for (size_t length = 0; length <= encoded.size(); ++length) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(DecodeBase64(std::string_view(encoded).substr(0, length)), bytes.substr(0, length / 4 * 3));
+    }
+}

@@ -86,3 +86,19 @@ TEST(Utf8ToWin, AgreesWithTheCodePageForEveryCharacter) {
         ASSERT_EQ(Utf8ToWin(utf8), expected) << "U+" << std::hex << static_cast<uint32_t>(cp);
     }
 }
+
+TEST(Utf8ToWin, NeverReadsPastTheEndOfItsText) {
+    // Views that stop inside a sequence of a longer buffer: the bytes beyond
+    // would complete the sequence, but only the view counts.
+    const std::string whole = "aЖ€b";
+    const std::string win = "a\xC6\x88"
+                            "b";
+    const struct {
+        size_t length;
+        std::string expected;
+    } rows[] = {{0, ""}, {1, "a"}, {2, ""}, {3, "a\xC6"}, {4, ""}, {5, ""}, {6, "a\xC6\x88"}, {7, win}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.length);
+        EXPECT_EQ(Utf8ToWin(std::string_view(whole).substr(0, row.length)), row.expected);
+    }
+}

@@ -1,0 +1,227 @@
+// Throughput of the decoding module on whole bodies and long header values.
+// MB/s counts input bytes: the encoded body or the raw header value.
+
+#include "decode/Deco_module_ver2.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+using namespace varnok;
+
+namespace {
+
+constexpr size_t kBodyBytes = 10 * 1000 * 1000;
+
+// Russian prose in UTF-8 with ASCII between the words, as letters are written.
+std::string Utf8Text(size_t size) {
+    static const char* const words[] = {"Привет", "письмо", "с", "вложением", "и",    "ответом,",
+                                        "Re:",    "2024",   "—", "«тема»",    "text", "№5"};
+    std::mt19937 random(1);
+    std::string out;
+    out.reserve(size + 32);
+    while (out.size() < size) {
+        out += words[random() % std::size(words)];
+        out += (random() % 12 == 0) ? "\r\n" : " ";
+    }
+    return out;
+}
+
+std::string KoiText(size_t size) {
+    std::mt19937 random(2);
+    std::string out(size, ' ');
+    for (char& c : out)
+        c = static_cast<char>(random() % 5 == 0 ? ' ' : 0xC0 + random() % 64);
+    return out;
+}
+
+std::string Base64Lines(const std::string& bytes) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve(bytes.size() / 3 * 4 + bytes.size() / 57 * 2 + 8);
+    size_t column = 0;
+    for (size_t i = 0; i + 3 <= bytes.size(); i += 3) {
+        const uint32_t v = static_cast<unsigned char>(bytes[i]) << 16 |
+                           static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += alphabet[v >> 18];
+        out += alphabet[(v >> 12) & 63];
+        out += alphabet[(v >> 6) & 63];
+        out += alphabet[v & 63];
+        if ((column += 4) == 76) {
+            out += "\r\n";
+            column = 0;
+        }
+    }
+    return out;
+}
+
+// Quoted-printable as mailers write it: every byte above 0x7E and "=" escaped,
+// lines broken softly at 76 characters, hard breaks kept. As the text of one
+// header word: "?" and line ends escaped as well, no breaks.
+std::string QuotedPrintable(const std::string& bytes, bool headerWord) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 3);
+    size_t column = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (headerWord) {
+            if (c > 0x7E || c < 0x20 || c == '=' || c == '?') {
+                out += '=';
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += static_cast<char>(c);
+            }
+            continue;
+        }
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            out += "\r\n";
+            ++i;
+            column = 0;
+            continue;
+        }
+        if (column >= 73) {
+            out += "=\r\n";
+            column = 0;
+        }
+        if (c > 0x7E || c == '=') {
+            out += '=';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+            column += 3;
+        } else {
+            out += static_cast<char>(c);
+            ++column;
+        }
+    }
+    return out;
+}
+
+// A subject of many encoded words in both encodings and charsets, quoted in
+// places, with an address at the end.
+std::string ManyWordSubject(size_t size) {
+    static const char* const words[] = {
+        "=?utf-8?B?0J/RgNC40LLQtdGC?=", "=?koi8-r?Q?=F0=D2=C9=D7=C5=D4?=", "\"=?koi8-r?B?8NLJ18XU?=\"",
+        "=?utf-8?Q?=D0=BF=D0=B8=D1=81=D1=8C=D0=BC=D0=BE?=", "plain"};
+    std::string out = "Re: ";
+    out.reserve(size + 64);
+    for (size_t i = 0; out.size() < size; ++i) {
+        out += words[i % std::size(words)];
+        out += ' ';
+    }
+    out += "<ivan@example.org>";
+    return out;
+}
+
+void BM_KoiToWin(benchmark::State& state) {
+    const std::string input = KoiText(kBodyBytes);
+    std::string text;
+    for (auto _ : state) {
+        state.PauseTiming();
+        text = input;
+        state.ResumeTiming();
+        KoiToWin(text);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+BENCHMARK(BM_KoiToWin)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeQP(benchmark::State& state) {
+    const std::string input = QuotedPrintable(Utf8Text(kBodyBytes / 2), false); // about 10 MB
+    std::string text;
+    for (auto _ : state) {
+        state.PauseTiming();
+        text = input;
+        state.ResumeTiming();
+        DecodeQP(text);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+BENCHMARK(BM_DecodeQP)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeBase64(benchmark::State& state) {
+    const std::string input = Base64Lines(KoiText(kBodyBytes / 4 * 3));
+    for (auto _ : state) {
+        std::string bytes = DecodeBase64(input);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+BENCHMARK(BM_DecodeBase64)->Unit(benchmark::kMillisecond);
+
+void BM_Utf8ToWin(benchmark::State& state) {
+    const std::string input = Utf8Text(kBodyBytes);
+    for (auto _ : state) {
+        std::string text = Utf8ToWin(input);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+BENCHMARK(BM_Utf8ToWin)->Unit(benchmark::kMillisecond);
+
+// A 10 MB body in each of the combinations a single-part letter arrives in.
+void BM_DecodeBodyText(benchmark::State& state, const char* encoding, const char* charset) {
+    const std::string plain = std::string(charset) == "KOI8-R" ? KoiText(kBodyBytes) : Utf8Text(kBodyBytes);
+    std::string input;
+    if (std::string(encoding) == "quoted-printable")
+        input = QuotedPrintable(plain.substr(0, kBodyBytes / 2), false);
+    else if (std::string(encoding) == "base64")
+        input = Base64Lines(plain.substr(0, kBodyBytes / 4 * 3));
+    else
+        input = plain;
+    std::string text;
+    for (auto _ : state) {
+        state.PauseTiming();
+        text = input;
+        state.ResumeTiming();
+        std::string decoded = DecodeBodyText(encoding, charset, std::move(text));
+        benchmark::DoNotOptimize(decoded.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+BENCHMARK_CAPTURE(BM_DecodeBodyText, qp_utf8, "quoted-printable", "UTF-8")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeBodyText, base64_utf8, "base64", "UTF-8")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeBodyText, base64_koi8r, "base64", "KOI8-R")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeBodyText, 8bit_utf8, "8bit", "UTF-8")->Unit(benchmark::kMillisecond);
+
+// Linear in the length of the value: 2 MB should take about twice 1 MB.
+void BM_DecodeMimeWord_ManyWords(benchmark::State& state) {
+    const std::string subject = ManyWordSubject(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::string decoded = DecodeMimeWord(subject);
+        benchmark::DoNotOptimize(decoded.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * subject.size()));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DecodeMimeWord_ManyWords)
+    ->Arg(1 << 20)
+    ->Arg(2 << 20)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
+
+// One word whose encoded text is the whole value: that text has no length limit.
+void BM_DecodeMimeWord_OneLongWord(benchmark::State& state) {
+    const size_t size = static_cast<size_t>(state.range(0));
+    const std::string subject = "=?utf-8?Q?" + QuotedPrintable(Utf8Text(size / 3), true) + "?=";
+    for (auto _ : state) {
+        std::string decoded = DecodeMimeWord(subject);
+        benchmark::DoNotOptimize(decoded.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * subject.size()));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DecodeMimeWord_OneLongWord)
+    ->Arg(1 << 20)
+    ->Arg(2 << 20)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
