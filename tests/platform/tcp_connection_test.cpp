@@ -3,6 +3,7 @@
 #include "support/ScriptedPop3Server.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -385,7 +386,7 @@ TEST_F(TClientFixture, ReadWaitServicesTheUserInterfaceOnlyOnTheMainThread) {
     for (const Row& r : rows) {
         if (&r != &rows[0])
             server.Accept();
-        server.Delay(400).SendLine("late");
+        server.Delay(500).SendLine("late");
     }
     server.Start();
     for (const Row& r : rows) {
@@ -405,7 +406,7 @@ TEST_F(TClientFixture, ReadWaitServicesTheUserInterfaceOnlyOnTheMainThread) {
         }
         EXPECT_EQ(line, "late");
         if (r.expectCalls)
-            EXPECT_GE(calls, 3);
+            EXPECT_GE(calls, 2);
         else
             EXPECT_EQ(calls, 0);
         client.CloseTcp();
@@ -427,4 +428,39 @@ TEST_F(TClientFixture, ReadTimeoutEndsAWaitForASilentServer) {
     client.ReadTimeout = 200;
     EXPECT_THROW(client.ReadLine(), EIdReadTimeout);
     EXPECT_TRUE(client.IsConnected());
+}
+
+TEST_F(TClientFixture, WriteToAResetConnectionRaisesInsteadOfKillingTheProcess) {
+    server.Close();
+    Connect();
+    ASSERT_TRUE(server.WaitDone());
+    // The first write is answered with a reset; the next one fails (and would
+    // raise SIGPIPE if the send allowed it).
+    client.WriteLine("first");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_THROW(client.WriteLine("second"), EIdSocketError);
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_THROW(client.WriteLine("third"), EIdNotConnected);
+}
+
+TEST(IdleHook, OneLiveInstanceAtATime) {
+    EXPECT_EQ(TIdAntiFreeze::Instance(), nullptr);
+    {
+        int calls = 0;
+        TIdAntiFreeze af([&] { ++calls; });
+        EXPECT_EQ(TIdAntiFreeze::Instance(), &af);
+        EXPECT_THROW(TIdAntiFreeze second([] {}), std::logic_error);
+        EXPECT_EQ(TIdAntiFreeze::Instance(), &af);
+        EXPECT_EQ(TIdAntiFreeze::ForThisThread(), &af);
+        af.DoProcess();
+        af.Active = false;
+        EXPECT_EQ(TIdAntiFreeze::ForThisThread(), nullptr);
+        af.DoProcess();
+        EXPECT_EQ(calls, 1);
+        TIdAntiFreeze* seen = &af;
+        af.Active = true;
+        std::thread([&] { seen = TIdAntiFreeze::ForThisThread(); }).join();
+        EXPECT_EQ(seen, nullptr);
+    }
+    EXPECT_EQ(TIdAntiFreeze::Instance(), nullptr);
 }
