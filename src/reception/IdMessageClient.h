@@ -1,7 +1,16 @@
 #pragma once
-// The client that reads messages from the connection into the message model.
+// The client that reads messages from the connection into the message model:
+// the header block into the message's Headers, then the body into its Body
+// lines and its parts (text parts in memory, attachments in files of their
+// own).
 
+#include "message/IdMessage.h"
 #include "platform/IdTCPConnection.h"
+#include "reception/IdLineSource.h"
+#include "reception/IdMessageCoder.h"
+
+#include <memory>
+#include <string>
 
 namespace varnok {
 
@@ -9,6 +18,43 @@ class TIdMessageClient : public TIdTCPClient {
   public:
     TIdMessageClient();
     ~TIdMessageClient() override;
+
+    // Reads header lines as received (no trimming, unfolding or dot removal)
+    // into message.Headers() until the block ends, then runs ApplyHeaders.
+    // The block ends at a line equal to alternativeTerminator, and with an
+    // empty terminator also at "."; other empty lines are skipped. Returns
+    // the line that ended it. A failed read leaves the lines read so far in
+    // Headers and does not run ApplyHeaders.
+    std::string ReceiveMsgHeader(TIdMessage& message, const std::string& alternativeTerminator);
+
+    // Reads the body up to the line `delimiter`, or until a part decoder
+    // reads the end of the message. Lines outside any part go to Body (a
+    // leading ".." loses one dot); parts go to MessageParts in the order they
+    // end. On a failure the lines and parts stored so far stay, the failing
+    // part is not added and its file is deleted, and the rest of the
+    // response stays unread.
+    void ReceiveMsgBody(TIdMessage& message, const std::string& delimiter);
+
+    // Lines come from the connection unless another source is set (a saved
+    // message, a test's text); nullptr returns to the connection. The source
+    // must outlive its use.
+    void SetLineInput(TIdLineSource* input) { input_ = input != nullptr ? input : &connectionLines_; }
+    TIdLineSource& LineInput() { return *input_; }
+
+    // The registry asked for part decoders: the program's unless another is
+    // set; nullptr returns to the program's.
+    void SetDecoderList(const TIdMessageDecoderList* list) { decoders_ = list; }
+
+  private:
+    std::unique_ptr<TIdMessageDecoder> FindDecoder(TIdMessage& message, const std::string& line) const;
+    std::unique_ptr<TIdMessageDecoder>
+    StoreTextPart(TIdMessage& message, std::unique_ptr<TIdMessageDecoder> decoder, bool& messageEnd);
+    std::unique_ptr<TIdMessageDecoder>
+    StoreAttachmentPart(TIdMessage& message, std::unique_ptr<TIdMessageDecoder> decoder, bool& messageEnd);
+
+    TIdTCPStream connectionLines_{*this};
+    TIdLineSource* input_ = &connectionLines_;
+    const TIdMessageDecoderList* decoders_ = nullptr;
 };
 
 } // namespace varnok
