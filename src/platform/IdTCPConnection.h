@@ -54,13 +54,16 @@ class TIdTCPClient {
     // hsDisconnecting, close, hsDisconnected; the events come even when no
     // connection was open.
     void CloseTcp();
-    // True while the socket is open; after a read saw the server close, the
-    // first call closes the socket and reports hsDisconnected.
+    // True while the socket is open. The read that meets the server's close
+    // closes the socket and reports hsDisconnected itself; a close seen but
+    // not yet acted on is acted on here, so it is reported once.
     bool IsConnected();
 
     // Sends the text and CR LF.
     void WriteLine(const std::string& text);
-    // The next line without its LF and one CR before it.
+    // The next line without its LF and one CR before it. Waits without limit
+    // (ReadTimeout 0); raises EIdConnClosedGracefully when the server closes
+    // before a complete line, EIdNotConnected when the socket is closed.
     std::string ReadLine();
     // Reads one reply (status line and its continuation lines) into LastReply.
     void ReadReplyLines();
