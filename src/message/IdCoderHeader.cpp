@@ -131,10 +131,8 @@ std::string DecodePass(std::string_view h, std::string_view prefix, const std::v
     while (a != std::string_view::npos) {
         while (spanIdx < decoded.size() && decoded[spanIdx].end <= a)
             ++spanIdx;
-        if (spanIdx < decoded.size() && decoded[spanIdx].begin <= a) {
-            a = FindWordStart(h, prefix, decoded[spanIdx].end);
-            continue;
-        }
+        // A word must end before the next decoded span; one that starts
+        // inside a span can never do so.
         const size_t limit = spanIdx < decoded.size() ? decoded[spanIdx].begin : h.size();
         const size_t b1 = charsetEnd.Find(a + 5);
         const size_t b2 = b1 == std::string_view::npos ? b1 : letterEnd.Find(b1 + 1);
@@ -148,12 +146,16 @@ std::string DecodePass(std::string_view h, std::string_view prefix, const std::v
         const size_t start = out.size();
         const std::string_view charset = h.substr(a + 2, b1 - a - 2);
         const char letter = h[b1 + 1];
-        std::string bytes;
+        // Decoded straight into the result; only ISO-2022-JP needs a detour.
+        const bool jis = SameText(charset, "ISO-2022-JP");
+        std::string jisBytes;
+        std::string& target = jis ? jisBytes : out;
         if (letter == 'Q' || letter == 'q')
-            DecodeQ(h, b2 + 1, c, bytes);
+            DecodeQ(h, b2 + 1, c, target);
         else
-            DecodeB(h.substr(b2 + 1, c + 1 - b2), bytes);
-        out += SameText(charset, "ISO-2022-JP") ? JisToShiftJis(bytes) : bytes;
+            DecodeB(h.substr(b2 + 1, c + 1 - b2), target);
+        if (jis)
+            out += JisToShiftJis(jisBytes);
         newDecoded.push_back({start, out.size()});
         copied = c + 2;
         a = FindWordStart(h, prefix, copied);

@@ -198,11 +198,19 @@ std::string TIdEMailAddressItem::AddressText() const {
     const std::string_view local = std::string_view(address_).substr(0, at);
     const std::string_view domain = std::string_view(address_).substr(at);
     const size_t bad = local.find_first_not_of(kAtomChars);
-    if (bad != std::string_view::npos && local[bad] != '.')
-        return "<" + QuoteEscaped(local) + std::string(domain) + ">";
-    if (name_.empty())
+    const bool quoted = bad != std::string_view::npos && local[bad] != '.';
+    if (!quoted && name_.empty())
         return address_;
-    return "<" + address_ + ">";
+    std::string r = "<";
+    r.reserve(address_.size() * 2 + 4);
+    if (quoted) {
+        r += QuoteEscaped(local);
+        r += domain;
+    } else {
+        r += address_;
+    }
+    r += '>';
+    return r;
 }
 
 std::string TIdEMailAddressItem::Text() const {

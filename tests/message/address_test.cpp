@@ -166,6 +166,10 @@ TEST(EMailAddressList, ParseAddresses) {
         // an item that formats as nothing is dropped from a list
         {"john, a@b.c", {{"a@b.c", ""}}},
         {"<>, a@b.c", {{"a@b.c", ""}}},
+        // a name equal to its capital address without "@" formats as "<>"
+        {"JOHN <JOHN>, a@b.c", {{"a@b.c", ""}}},
+        {"a@b.c, JOHN <JOHN>", {{"a@b.c", ""}}},
+        {"John <JOHN>", {{"JOHN", "John"}}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.value);

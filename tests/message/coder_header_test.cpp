@@ -1,4 +1,5 @@
 #include "message/IdCoderHeader.h"
+#include "message/IdMessage.h"
 
 #include "platform/Exceptions.h"
 
@@ -104,7 +105,9 @@ TEST(DecodeHeaderWords, DecodesIsoAndWindowsWordsOnly) {
         // base64 padding yields NUL bytes, which are removed
         {"=?ISO-8859-1?B?QQ==?=", "A"},
         {"=?ISO-8859-1?B?QUI?=", "AB"},
-        {"=?ISO-8859-1?Q?" "?=", ""},
+        {"=?ISO-8859-1?Q?"
+         "?=",
+         ""},
         {"a\0b"s, "ab"},
         {"=?ISO-8859-1?Q?a=00b?=", "ab"},
         // words of both kinds, in any order
@@ -119,8 +122,13 @@ TEST(DecodeHeaderWords, DecodesIsoAndWindowsWordsOnly) {
         {"=?", "=?"},
         {"=?ISO", "=?ISO"},
         {"=?ISO?Q", "=?ISO?Q"},
-        {"=?ISO?" "?=", "=?ISO?" "?="},
-        {"=?ISO??" "?=", ""},
+        {"=?ISO?"
+         "?=",
+         "=?ISO?"
+         "?="},
+        {"=?ISO??"
+         "?=",
+         ""},
         {"?= =?WINDOWS", "?= =?WINDOWS"},
     };
     for (const auto& r : rows) {
@@ -238,6 +246,7 @@ TEST(EncodeHeaderWords, FoldsIntoWordsOfAtMost75Characters) {
     } rows[] = {
         {'Q', "ISO-8859-1", 17 + 19 * 3},
         {'B', "windows-1251", 75},
+        {'Q', "windows-1251", 19 + 18 * 3},
         {'B', "ISO-8859-5", 17 + 14 * 4},
     };
     for (const auto& r : rows) {
@@ -264,6 +273,13 @@ TEST(EncodeHeaderWords, FoldsIntoWordsOfAtMost75Characters) {
         }
         EXPECT_EQ(WithoutFolds(DecodeHeaderWords(encoded)), text);
     }
+}
+
+TEST(EncodeHeaderWords, OverlongCharsetNamesGiveNoEmptyWords) {
+    const std::string charSet(80, 'C');
+    const std::string begin = "=?" + charSet + "?Q?";
+    EXPECT_EQ(EncodeHeaderWords("\xC0\xC1", "", 'Q', TTransfer::bit8, charSet),
+              begin + "=C0?=\r\n\t" + begin + "=C1?=");
 }
 
 TEST(EncodeHeaderWords, DecodingGivesTheTextBack) {
@@ -414,8 +430,8 @@ TEST(HeaderEncoding, PrepareFiresTheEventAfterTheDefaults) {
     EXPECT_EQ(letter, 'B');
     EXPECT_EQ(charSet, "EUC-KR");
 
-    int marker = 0;
-    auto* sender = reinterpret_cast<TIdMessage*>(&marker); // only passed through, never used
+    TIdMessage message;
+    TIdMessage* sender = &message;
     TIdMessage* seenSender = nullptr;
     std::string seenCharSet;
     const TIdInitializeIsoEvent event = [&](TIdMessage* s, TTransfer& t, char& h, std::string& c) {
