@@ -2,17 +2,23 @@
 // The exception family of the whole program. Every failure below the windows
 // is one of these, carrying a fixed message text that the windows show as is.
 
-#include <stdexcept>
+#include <exception>
 #include <string>
+#include <utility>
 
 namespace varnok {
 
 // Root of every failure with a message text (the windows' standard error box
 // shows Message()).
-class Exception : public std::runtime_error {
+class Exception : public std::exception {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
-    std::string Message() const { return what(); }
+    explicit Exception(std::string message) : message_(std::move(message)) {}
+    // The whole text, NUL bytes included (what() stops at the first one).
+    const std::string& Message() const { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
 };
 
 // Text that is not a number: "'%s' is not a valid integer value".
