@@ -126,4 +126,21 @@ bool TIdPOP3::DeleteMsg(int n) {
     return lastReply_.NumericCode == ReplyOk;
 }
 
+bool TIdPOP3::RetrieveMsgHeader(int n, TIdMessage& message) {
+    SendCommand("TOP " + IntToStr(n) + " 0", ReplyOk);
+    // Servers that send body lines despite the count 0 are read to the "." too.
+    ReceiveMsgHeader(message, ".");
+    return true;
+}
+
+bool TIdPOP3::RetrieveMsg(int n, TIdMessage& message) {
+    SendCommand("RETR " + IntToStr(n), -1);
+    if (lastReply_.NumericCode == ReplyOk) {
+        // A message without a body ends its header block with the "." itself.
+        if (ReceiveMsgHeader(message, "").empty())
+            ReceiveMsgBody(message, ".");
+    }
+    return lastReply_.NumericCode == ReplyOk;
+}
+
 } // namespace varnok

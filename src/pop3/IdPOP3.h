@@ -34,6 +34,14 @@ class TIdPOP3 : public TIdMessageClient {
     // DELE n: marks the message; the server removes it at QUIT.
     bool DeleteMsg(int n);
 
+    // TOP n 0: the header block of message n into `message` (not cleared
+    // first), every non-empty line up to "." included. A negative reply raises
+    // EIdProtocolReplyError; the result is always true.
+    bool RetrieveMsgHeader(int n, TIdMessage& message);
+    // RETR n: header block and body into `message` (not cleared first).
+    // False after a negative reply, which reads nothing more.
+    bool RetrieveMsg(int n, TIdMessage& message);
+
     // Sends one command line and reads its reply; expected is the one allowed
     // code, or -1 for any. Returns the reply's code.
     int SendCommand(const std::string& text, int expected);

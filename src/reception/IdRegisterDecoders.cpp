@@ -4,6 +4,7 @@
 // uuencoded block.
 
 #include "reception/IdMessageCoder.h"
+#include "reception/IdMessageCoderMIME.h"
 #include "reception/IdMessageCoderUUE.h"
 
 #include <mutex>
@@ -13,7 +14,7 @@ namespace varnok {
 void RegisterMessageDecoders() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // MIME-REGISTRATION: "MIME" (TIdMessageDecoderInfoMIME) goes here, before "UUE".
+        RegisterDecoder("MIME", std::make_unique<TIdMessageDecoderInfoMIME>());
         RegisterDecoder("UUE", std::make_unique<TIdMessageDecoderInfoUUE>());
     });
 }
