@@ -143,6 +143,7 @@ TEST_F(FormsTest, ConnectionDialogControls) {
     EXPECT_TRUE(f.edPass->font().bold());
     EXPECT_EQ(f.Button1->text(), "Подключиться");
     EXPECT_TRUE(f.Button1->isDefault());
+    EXPECT_EQ(f.grab().size(), QSize(229, 133));
 }
 
 TEST_F(FormsTest, ConnectionDialogTabOrder) {
@@ -236,6 +237,7 @@ TEST_F(FormsTest, MailboxWindowControls) {
     EXPECT_EQ(f.cbSaveHeaders->text(), "Сохранять заголовки сообщений");
     EXPECT_FALSE(f.cbSaveHeaders->isChecked());
     EXPECT_EQ(f.StatusBar1->geometry(), QRect(0, 414, 651, 19));
+    EXPECT_EQ(f.ClientArea->grab().size(), QSize(651, 433));
 }
 
 TEST_F(FormsTest, MessageListColumnsAndIcons) {

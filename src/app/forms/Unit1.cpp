@@ -120,6 +120,7 @@ void TForm1::FormCreate() {
     QHeaderView* header = viewZAgl->horizontalHeader();
     header->setDefaultSectionSize(listColumnDefaultWidth);
     header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     viewZAgl->setColumnCount(static_cast<int>(std::size(listColumns)));
     QStringList captions;
     for (const TColumn& column : listColumns)

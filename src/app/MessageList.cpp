@@ -1,0 +1,81 @@
+#include "app/MessageList.h"
+
+#include "app/SharedValues.h"
+#include "decode/Deco_module_ver2.h"
+#include "message/IdMessage.h"
+#include "platform/Cp1251.h"
+#include "platform/StrUtils.h"
+#include "platform/StringList.h"
+
+#include <exception>
+
+namespace varnok {
+
+namespace {
+
+enum class TSource { DecodedHeader, Header, Size };
+
+// The cells of a row in the order they are filled. Each is a step of its own:
+// the first that fails names itself and ends the listing.
+struct TCellStep {
+    TMessageColumn Column;
+    TSource Source;
+    const char* HeaderName; // looked up as spelled, without regard to case
+    const char* Failure;    // UTF-8
+};
+
+constexpr TCellStep cellSteps[] = {
+    {TMessageColumn::From, TSource::DecodedHeader, "From", "Ошибка чтения/декодир заголовка FROM"},
+    {TMessageColumn::To, TSource::DecodedHeader, "TO", "Ошибка чтения/декодир заголовка TO"},
+    {TMessageColumn::Subject, TSource::DecodedHeader, "Subject", "Ошибка чтения/декодир заголовка Subject"},
+    {TMessageColumn::Date, TSource::Header, "Date", "Ошибка чтения/декодир заголовка Date"},
+    {TMessageColumn::Size, TSource::Size, nullptr, "Ошибка чтения IdPOP31.RetrieveMsgSize(ii)"},
+    {TMessageColumn::ContentType, TSource::Header, "Content-Type", "Ошибка чтения заголовка Content-Type"},
+};
+
+} // namespace
+
+TMessageList::TMessageList(TIdPOP3& pop3, TUserDialogs& dialogs, TMessageRowSink& rows)
+    : pop3_(pop3), dialogs_(dialogs), rows_(rows) {}
+
+bool TMessageList::FillMessageList() {
+    // One message object and one name=value list serve every message.
+    TIdMessage message;
+    TStringList headers;
+    const int count = MessageCount;
+    for (int number = 1; number <= count; ++number) {
+        message.Clear();
+        headers.Clear();
+        pop3_.RetrieveMsgHeader(number, message);
+        // Continuation lines stay lines of their own here, so a folded header
+        // gives the text of its first line.
+        message.Headers().ToNameValueList(headers);
+        const int row = rows_.AppendMessageRow();
+
+        for (const TCellStep& step : cellSteps) {
+            try {
+                std::string text;
+                switch (step.Source) {
+                case TSource::DecodedHeader:
+                    text = DecodeMimeWord(headers.Values(step.HeaderName));
+                    break;
+                case TSource::Header:
+                    text = headers.Values(step.HeaderName);
+                    break;
+                case TSource::Size:
+                    text = IntToStr(pop3_.RetrieveMsgSize(number));
+                    break;
+                }
+                rows_.SetMessageCell(row, step.Column, text);
+            } catch (const std::exception&) {
+                dialogs_.ShowMessage(Utf8ToCp1251(step.Failure));
+                return false;
+            }
+            if (step.Column == TMessageColumn::From)
+                rows_.SetMessageImage(row, ImageListed);
+        }
+    }
+    return true;
+}
+
+} // namespace varnok
