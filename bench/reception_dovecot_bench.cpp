@@ -1,0 +1,225 @@
+// End to end: a message with a 100 MB base64 attachment retrieved with RETR
+// from a private Dovecot on loopback, decoded into its attachment file,
+// beside Debian's mpop downloading the same message from the same server.
+// Each run is a fresh process, started the same way for both programs.
+//
+//   reception_dovecot_bench                     Google Benchmark timings; the
+//                                               fetch's own peak RSS (VmHWM)
+//                                               is a counter
+//   reception_dovecot_bench --serve             starts the server with the
+//                                               message, prints "port user
+//                                               password", stops at end of input
+//   reception_dovecot_bench --fetch HOST PORT USER PASSWORD N
+//                                               one RETR of message N, as the
+//                                               program does it; prints what
+//                                               it received and its VmHWM
+//
+// bench/reception_e2e.sh runs --serve and times --fetch and mpop with
+// /usr/bin/time -v.
+
+#include "message/IdMessage.h"
+#include "platform/FileUtils.h"
+#include "pop3/IdPOP3.h"
+#include "reception/IdMessageCoder.h"
+#include "support/DovecotServer.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace varnok;
+
+namespace {
+
+constexpr size_t kAttachmentBytes = 100u * 1000 * 1000;
+
+// The message, CR LF lines, built without holding the raw bytes.
+std::string BigMessage() {
+    static const char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string m =
+        "From: sender@example.org\r\nTo: rcpt@example.org\r\nSubject: big\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"=_b\"\r\n\r\npreamble\r\n--=_b\r\n"
+        "Content-Type: application/octet-stream; name=\"big.bin\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n"
+        "Content-Disposition: attachment; filename=\"big.bin\"\r\n\r\n";
+    m.reserve(m.size() + kAttachmentBytes / 57 * 78 + 200);
+    std::mt19937 rng(7);
+    // 57 bytes make one line of 76 characters; 100,000,000 is not a multiple
+    // of 57, so the last line is short and padded.
+    size_t left = kAttachmentBytes;
+    while (left > 0) {
+        const size_t n = std::min<size_t>(57, left);
+        left -= n;
+        unsigned char b[57];
+        for (size_t i = 0; i < n; ++i)
+            b[i] = static_cast<unsigned char>(rng());
+        for (size_t i = 0; i < n; i += 3) {
+            const size_t k = std::min<size_t>(3, n - i);
+            const unsigned v = b[i] << 16 | (k > 1 ? b[i + 1] << 8 : 0) | (k > 2 ? b[i + 2] : 0);
+            m += a[v >> 18 & 63];
+            m += a[v >> 12 & 63];
+            m += k > 1 ? a[v >> 6 & 63] : '=';
+            m += k > 2 ? a[v & 63] : '=';
+        }
+        m += "\r\n";
+    }
+    m += "--=_b--\r\n";
+    return m;
+}
+
+long VmHwmKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
+}
+
+int Fetch(char** argv) {
+    RegisterMessageDecoders();
+    TIdPOP3 pop;
+    pop.Host = argv[0];
+    pop.Port = std::atoi(argv[1]);
+    pop.Username = argv[2];
+    pop.Password = argv[3];
+    pop.OpenSession();
+    TIdMessage msg;
+    const bool ok = pop.RetrieveMsg(std::atoi(argv[4]), msg);
+    pop.CloseSession();
+    long long bytes = 0;
+    for (int i = 0; i < msg.MessageParts().Count(); ++i) {
+        if (const auto* a = dynamic_cast<const TIdAttachment*>(&msg.MessageParts()[i]))
+            bytes += static_cast<long long>(std::filesystem::file_size(a->StoredFileName()));
+    }
+    std::printf("retrieved=%d parts=%d attachment_bytes=%lld vmhwm_kb=%ld\n", ok ? 1 : 0,
+                msg.MessageParts().Count(), bytes, VmHwmKb());
+    return ok && bytes == static_cast<long long>(kAttachmentBytes) ? 0 : 1;
+}
+
+struct TServer {
+    TDovecotServer dovecot;
+    TServer() {
+        dovecot.Start();
+        dovecot.AddMessage(BigMessage());
+    }
+};
+
+TServer& Server() {
+    static TServer server;
+    return server;
+}
+
+std::string SelfPath() {
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+// Runs argv to its end with stdout into `output`; false when it fails.
+bool Run(const std::vector<std::string>& args, std::string& output) {
+    const std::string outFile = CreateUniqueTempFile("bench-run");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (rc == 0)
+        waitpid(pid, &status, 0);
+    output = ReadWholeFile(outFile);
+    DeleteFile(outFile);
+    return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_VarnokRetr(benchmark::State& state) {
+    TServer& server = Server();
+    const std::vector<std::string> args = {SelfPath(),
+                                           "--fetch",
+                                           "127.0.0.1",
+                                           std::to_string(server.dovecot.Port()),
+                                           server.dovecot.User(),
+                                           server.dovecot.Password(),
+                                           "1"};
+    long hwm = 0;
+    for (auto _ : state) {
+        std::string out;
+        if (!Run(args, out)) {
+            state.SkipWithError(("fetch failed: " + out).c_str());
+            break;
+        }
+        const size_t at = out.find("vmhwm_kb=");
+        if (at != std::string::npos)
+            hwm = std::max(hwm, std::strtol(out.c_str() + at + 9, nullptr, 10));
+    }
+    state.counters["peak_rss_MB"] = static_cast<double>(hwm) / 1024.0;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kAttachmentBytes));
+}
+BENCHMARK(BM_VarnokRetr)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_MpopDownload(benchmark::State& state) {
+    TServer& server = Server();
+    const std::string dir =
+        std::filesystem::temp_directory_path() / ("varnok-mpop-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string conf = dir + "/mpoprc";
+    {
+        std::ofstream c(conf);
+        c << "defaults\ntls off\nauth user\nkeep on\nonly_new off\nreceived_header off\n"
+          << "account bench\nhost 127.0.0.1\nport " << server.dovecot.Port() << "\nuser "
+          << server.dovecot.User() << "\npassword " << server.dovecot.Password() << "\nuidls_file " << dir
+          << "/uidls\ndelivery mbox " << dir << "/mbox\n";
+    }
+    std::filesystem::permissions(conf,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    for (auto _ : state) {
+        std::string out;
+        if (!Run({"mpop", "--quiet", "-C", conf, "bench"}, out)) {
+            state.SkipWithError("mpop failed (is it installed? apt-get install mpop)");
+            break;
+        }
+        state.PauseTiming();
+        std::filesystem::remove(dir + "/mbox");
+        std::filesystem::remove(dir + "/uidls");
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(dir);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kAttachmentBytes));
+}
+BENCHMARK(BM_MpopDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 7 && std::strcmp(argv[1], "--fetch") == 0)
+        return Fetch(argv + 2);
+    if (argc == 2 && std::strcmp(argv[1], "--serve") == 0) {
+        TServer& server = Server();
+        std::cout << server.dovecot.Port() << ' ' << server.dovecot.User() << ' ' << server.dovecot.Password()
+                  << std::endl;
+        std::string ignored;
+        while (std::getline(std::cin, ignored)) {
+        }
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
