@@ -1,0 +1,312 @@
+// The message listing against a scripted POP3 server: the columns of each row,
+// the order of the exchanges, and where a failure stops the listing.
+
+#include "app/MessageList.h"
+#include "app/RecordedRows.h"
+#include "app/ScriptedDialogs.h"
+#include "app/SharedValues.h"
+#include "platform/Exceptions.h"
+#include "support/ScriptedPop3Server.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace varnok {
+namespace {
+
+using TLines = std::vector<std::string>;
+
+// A row as one line: the six cells separated by " | ", "~" for a cell never
+// written, then the icon index ("-" for none).
+std::string Show(const TRecordedRow& row) {
+    std::string s;
+    for (const auto& cell : row.Cells)
+        s += (cell ? *cell : std::string("~")) + " | ";
+    return s + (row.Image ? std::to_string(*row.Image) : std::string("-"));
+}
+
+TLines Show(const std::vector<TRecordedRow>& rows) {
+    TLines lines;
+    for (const auto& row : rows)
+        lines.push_back(Show(row));
+    return lines;
+}
+
+// The header block of a TOP response with its terminating ".".
+std::string Block(const std::string& headerLines) {
+    return headerLines + ".\r\n";
+}
+
+// A message that lists cleanly: numbered From and Subject.
+std::string Simple(int n) {
+    return "From: m" + std::to_string(n) + "@example.com\r\nSubject: s" + std::to_string(n) + "\r\n";
+}
+std::string SimpleRow(int n, int size) {
+    return "m" + std::to_string(n) + "@example.com |  | s" + std::to_string(n) + " |  | " +
+           std::to_string(size) + " |  | 0";
+}
+
+class MessageListTest : public ::testing::Test {
+  protected:
+    void SetUp() override { MessageCount = 0; }
+
+    TScriptedPop3Server& Login(TScriptedPop3Server& server) {
+        return server.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK");
+    }
+    static void Message(TScriptedPop3Server& server, int n, const std::string& headerLines, int size) {
+        server.Reply("TOP " + std::to_string(n) + " 0", "+OK").Send(Block(headerLines));
+        server.Reply("LIST " + std::to_string(n), "+OK " + std::to_string(n) + " " + std::to_string(size));
+    }
+
+    void Open(TScriptedPop3Server& server) {
+        server.Start();
+        pop_->Host = "127.0.0.1";
+        pop_->Port = server.Port();
+        pop_->Username = "u";
+        pop_->Password = "p";
+        pop_->ReadTimeout = 5000;
+        pop_->OpenSession();
+    }
+
+    // Closes the session; the commands the server got after the login.
+    TLines Finish(TScriptedPop3Server& server) {
+        pop_->CloseSession();
+        EXPECT_TRUE(server.WaitDone());
+        EXPECT_EQ(server.Mismatches(), TLines{});
+        TLines commands = server.Received();
+        commands.erase(commands.begin(), commands.begin() + std::min<size_t>(2, commands.size()));
+        if (!commands.empty() && commands.back() == "QUIT")
+            commands.pop_back();
+        return commands;
+    }
+
+    bool Fill() { return TMessageList(*pop_, dialogs_, rows_).FillMessageList(); }
+    // A fresh client, no boxes shown, no rows.
+    void Reset() {
+        pop_ = std::make_unique<TIdPOP3>();
+        dialogs_ = TScriptedDialogs();
+        rows_ = TRecordedRows();
+    }
+
+    std::unique_ptr<TIdPOP3> pop_ = std::make_unique<TIdPOP3>();
+    TScriptedDialogs dialogs_;
+    TRecordedRows rows_;
+};
+
+TEST_F(MessageListTest, ColumnsShowDecodedAddressesAndSubjectAndRawDateAndContentType) {
+    struct TCase {
+        const char* what;
+        std::string headers;
+        std::string listReply;
+        const char* row;
+    };
+    const TCase cases[] = {
+        {"plain; quotes go, parameters stay",
+         "From: \"Ivan Petrov\" <ivan@example.com>\r\nTo: anna@example.com\r\nSubject: Plain subject\r\n"
+         "Date: Tue, 01 Aug 2023 10:00:00 +0300\r\nContent-Type: text/plain; charset=\"us-ascii\"\r\n",
+         "+OK 1 1234",
+         "Ivan Petrov <ivan@example.com> | anna@example.com | Plain subject | Tue, 01 Aug 2023 10:00:00 "
+         "+0300 | "
+         "1234 | text/plain; charset=\"us-ascii\" | 0"},
+        {"no Subject after a message with one; lower-case \"to:\"",
+         "from: a@example.com\r\nto: lower@example.com\r\nDATE: Wed, 2 Aug 2023 11:00:00 +0000 (UTC)\r\n",
+         "+OK 2 77",
+         "a@example.com | lower@example.com |  | Wed, 2 Aug 2023 11:00:00 +0000 (UTC) | 77 |  | 0"},
+        {"KOI8-R base64 subject; UTF-8 base64 sender name, the address appended after two blanks",
+         "From: =?UTF-8?B?0JjQstCw0L0=?= <ivan@example.com>\r\nSubject: =?koi8-r?B?8NLJ18XULCDNydI=?=\r\n"
+         "Content-Type: text/plain; charset=koi8-r\r\n",
+         "+OK 3 5", "Иван  <ivan@example.com> |  | Привет, мир |  | 5 | text/plain; charset=koi8-r | 0"},
+        {"folded Subject and Content-Type: first lines only",
+         "Subject: first line\r\n second line\r\nContent-Type: multipart/mixed;\r\n\tboundary=\"b1\"\r\n"
+         "To: =?utf-8?Q?=D0=9F=D1=80=D0=B8?= <p@example.com>\r\n",
+         "+OK 4 100000", " | При  <p@example.com> | first line |  | 100000 | multipart/mixed; | 0"},
+        {"a LIST reply without a number gives -1", "Subject: x\r\n", "+OK 5 many", " |  | x |  | -1 |  | 0"},
+    };
+    TScriptedPop3Server server;
+    Login(server);
+    TLines expectedCommands;
+    int n = 0;
+    for (const TCase& c : cases) {
+        ++n;
+        server.Reply("TOP " + std::to_string(n) + " 0", "+OK").Send(Block(c.headers));
+        server.Reply("LIST " + std::to_string(n), c.listReply);
+        expectedCommands.push_back("TOP " + std::to_string(n) + " 0");
+        expectedCommands.push_back("LIST " + std::to_string(n));
+    }
+    Open(server);
+    MessageCount = n;
+
+    EXPECT_TRUE(Fill());
+
+    EXPECT_EQ(dialogs_.Shown, TLines{});
+    ASSERT_EQ(rows_.Rows.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(Show(rows_.Rows[i]), cases[i].row);
+    }
+    // Two exchanges per message, strictly in turn.
+    EXPECT_EQ(Finish(server), expectedCommands);
+}
+
+TEST_F(MessageListTest, BodyLinesAfterTheHeaderDoNotShadowHeaders) {
+    // A server that sends body lines despite TOP's 0: the header comes first,
+    // so the first matching line is still the header's.
+    TScriptedPop3Server server;
+    Login(server)
+        .Reply("TOP 1 0", "+OK")
+        .Send("Subject: real\r\n\r\nSubject: from the body\r\nDate: body\r\n.\r\n")
+        .Reply("LIST 1", "+OK 1 10");
+    Open(server);
+    MessageCount = 1;
+
+    EXPECT_TRUE(Fill());
+    ASSERT_EQ(rows_.Rows.size(), 1u);
+    EXPECT_EQ(Show(rows_.Rows[0]), " |  | real | body | 10 |  | 0");
+    EXPECT_EQ(Finish(server), (TLines{"TOP 1 0", "LIST 1"}));
+}
+
+TEST_F(MessageListTest, FailuresStopTheListingAndKeepTheRowsSoFar) {
+    const char* const fromFailed = "Ошибка чтения/декодир заголовка FROM";
+    const char* const toFailed = "Ошибка чтения/декодир заголовка TO";
+    const char* const subjectFailed = "Ошибка чтения/декодир заголовка Subject";
+    const char* const sizeFailed = "Ошибка чтения IdPOP31.RetrieveMsgSize(ii)";
+    // A Q-encoded word that the message object takes but the list's decoder
+    // refuses ("=," is no escape).
+    const std::string badWord = "=?koi8-r?Q?a=,b?=";
+
+    struct TCase {
+        const char* what;
+        int count;
+        std::function<void(TScriptedPop3Server&)> script; // after the login
+        TLines rows;
+        TLines shown;
+        const char* error; // text of the error that passes, or nullptr
+        TLines commands;
+    };
+    const TCase cases[] = {
+        {"refused LIST for message 3 of 5",
+         5,
+         [&](TScriptedPop3Server& s) {
+             Message(s, 1, Simple(1), 11);
+             Message(s, 2, Simple(2), 22);
+             s.Reply("TOP 3 0", "+OK").Send(Block(Simple(3) + "Date: d3\r\nContent-Type: text/plain\r\n"));
+             s.Reply("LIST 3", "-ERR no such message");
+         },
+         {SimpleRow(1, 11), SimpleRow(2, 22), "m3@example.com |  | s3 | d3 | ~ | ~ | 0"},
+         {std::string("message: ") + sizeFailed},
+         nullptr,
+         {"TOP 1 0", "LIST 1", "TOP 2 0", "LIST 2", "TOP 3 0", "LIST 3"}},
+        {"connection lost during LIST",
+         3,
+         [&](TScriptedPop3Server& s) {
+             Message(s, 1, Simple(1), 11);
+             s.Reply("TOP 2 0", "+OK").Send(Block(Simple(2))).Expect("LIST 2").Close();
+         },
+         {SimpleRow(1, 11), "m2@example.com |  | s2 |  | ~ | ~ | 0"},
+         {std::string("message: ") + sizeFailed},
+         nullptr,
+         {"TOP 1 0", "LIST 1", "TOP 2 0", "LIST 2"}},
+        {"From that the list cannot decode",
+         3,
+         [&](TScriptedPop3Server& s) {
+             Message(s, 1, Simple(1), 11);
+             s.Reply("TOP 2 0", "+OK").Send(Block("From: " + badWord + "\r\nSubject: s2\r\n"));
+         },
+         {SimpleRow(1, 11), "~ | ~ | ~ | ~ | ~ | ~ | -"},
+         {std::string("message: ") + fromFailed},
+         nullptr,
+         {"TOP 1 0", "LIST 1", "TOP 2 0"}},
+        {"To that the list cannot decode",
+         2,
+         [&](TScriptedPop3Server& s) {
+             s.Reply("TOP 1 0", "+OK").Send(Block("From: f@example.com\r\nTo: " + badWord + "\r\n"));
+         },
+         {"f@example.com | ~ | ~ | ~ | ~ | ~ | 0"},
+         {std::string("message: ") + toFailed},
+         nullptr,
+         {"TOP 1 0"}},
+        {"Subject that the list cannot decode",
+         2,
+         [&](TScriptedPop3Server& s) {
+             s.Reply("TOP 1 0", "+OK").Send(Block("To: t@example.com\r\nSubject: " + badWord + "\r\n"));
+         },
+         {" | t@example.com | ~ | ~ | ~ | ~ | 0"},
+         {std::string("message: ") + subjectFailed},
+         nullptr,
+         {"TOP 1 0"}},
+        {"refused TOP for message 2",
+         3,
+         [&](TScriptedPop3Server& s) {
+             Message(s, 1, Simple(1), 11);
+             s.Reply("TOP 2 0", "-ERR no such message");
+         },
+         {SimpleRow(1, 11)},
+         {},
+         "no such message\r\n",
+         {"TOP 1 0", "LIST 1", "TOP 2 0"}},
+        {"a header the message object refuses",
+         3,
+         [&](TScriptedPop3Server& s) {
+             Message(s, 1, Simple(1), 11);
+             s.Reply("TOP 2 0", "+OK").Send(Block("From: <a@example.com> b@example.com\r\nSubject: s2\r\n"));
+         },
+         {SimpleRow(1, 11)},
+         {},
+         "@ Outside address",
+         {"TOP 1 0", "LIST 1", "TOP 2 0"}},
+        {"connection lost inside the header block",
+         3,
+         [&](TScriptedPop3Server& s) {
+             Message(s, 1, Simple(1), 11);
+             s.Reply("TOP 2 0", "+OK").Send("From: cut@example.com\r\n").Close();
+         },
+         {SimpleRow(1, 11)},
+         {},
+         "Connection Closed Gracefully.",
+         {"TOP 1 0", "LIST 1", "TOP 2 0"}},
+    };
+
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TScriptedPop3Server server;
+        Login(server);
+        c.script(server);
+        Reset();
+        Open(server);
+        MessageCount = c.count;
+
+        std::string error;
+        bool complete = true;
+        try {
+            complete = Fill();
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+
+        EXPECT_EQ(Show(rows_.Rows), c.rows);
+        EXPECT_EQ(dialogs_.Shown, c.shown);
+        EXPECT_EQ(error, c.error ? c.error : "");
+        if (c.error == nullptr) {
+            EXPECT_FALSE(complete) << "a column failed";
+        }
+        EXPECT_EQ(Finish(server), c.commands);
+    }
+}
+
+TEST_F(MessageListTest, NoMessagesRetrievesNothing) {
+    TScriptedPop3Server server;
+    Login(server);
+    Open(server);
+    MessageCount = 0;
+
+    EXPECT_TRUE(Fill());
+    EXPECT_TRUE(rows_.Rows.empty());
+    EXPECT_EQ(Finish(server), TLines{});
+}
+
+} // namespace
+} // namespace varnok
