@@ -13,20 +13,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// Case-insensitive search for an upper-case ASCII needle.
-size_t FindUpper(std::string_view text, std::string_view upperNeedle) {
-    if (upperNeedle.size() > text.size())
-        return std::string_view::npos;
-    for (size_t i = 0; i + upperNeedle.size() <= text.size(); ++i) {
-        size_t k = 0;
-        while (k < upperNeedle.size() && UpCaseChar(text[i + k]) == upperNeedle[k])
-            ++k;
-        if (k == upperNeedle.size())
-            return i;
-    }
-    return std::string_view::npos;
-}
-
 // A header line as a PartHeaders entry: the name up to the first ":", "=",
 // the value without its leading blanks. A line without ":" stays as it is.
 std::string HeaderEntry(std::string_view line) {
@@ -136,8 +122,8 @@ void TIdMessageDecoderMIME::ReadPartHeader() {
 
 void TIdMessageDecoderMIME::ClassifyPart(std::string_view contentType, std::string_view disposition) {
     const std::string dispositionType = Trim(disposition.substr(0, disposition.find(';')));
-    const size_t namePos = FindUpper(contentType, "NAME");
-    if (!SameText(dispositionType, "attachment") && namePos == std::string_view::npos) {
+    const size_t namePos = UpperCase(contentType).find("NAME");
+    if (!SameText(dispositionType, "attachment") && namePos == std::string::npos) {
         SetPartKind(TIdPartKind::PartText);
         return;
     }
@@ -146,10 +132,10 @@ void TIdMessageDecoderMIME::ClassifyPart(std::string_view contentType, std::stri
     // The value starts one character after the parameter name, where "="
     // normally stands.
     std::string_view candidate;
-    const size_t fileNamePos = FindUpper(disposition, "FILENAME");
-    if (fileNamePos != std::string_view::npos && fileNamePos + 9 <= disposition.size())
+    const size_t fileNamePos = UpperCase(disposition).find("FILENAME");
+    if (fileNamePos != std::string::npos && fileNamePos + 9 <= disposition.size())
         candidate = disposition.substr(fileNamePos + 9);
-    if (candidate.empty() && namePos != std::string_view::npos && namePos + 5 <= contentType.size())
+    if (candidate.empty() && namePos != std::string::npos && namePos + 5 <= contentType.size())
         candidate = contentType.substr(namePos + 5);
     if (!candidate.empty())
         SetPartFileName(DecodeHeaderWords(ParameterValue(candidate)));
