@@ -1,5 +1,6 @@
 #include "app/ConnectionCommands.h"
 
+#include "app/MessageList.h"
 #include "app/SharedValues.h"
 #include "platform/Cp1251.h"
 #include "platform/StrUtils.h"
@@ -67,8 +68,14 @@ void TConnectionCommands::Connect() {
         dialogs_.ShowMessage(Utf8ToCp1251("Нет почты"));
         return;
     }
-    if (mailbox_ != nullptr)
-        mailbox_->OpenMailbox();
+    if (mailbox_ == nullptr)
+        return;
+    // The list afresh, then the window. An error of the header retrieval
+    // ends the command here, in the error box, with the window not shown.
+    TMessageRowSink& rows = mailbox_->MessageRows();
+    rows.ClearMessageRows();
+    TMessageList(pop3, dialogs_, rows).FillMessageList();
+    mailbox_->OpenMailbox();
 }
 
 void TConnectionCommands::IdPOP31Status(TIdStatus status) {

@@ -35,7 +35,8 @@ class TConnectionCommands {
     TIdPOP3& IdPOP31() { return *pop3_; }
 
     // The connect button: closes an open session, logs in with the typed
-    // values, counts the messages and hands over to the mailbox window.
+    // values, counts the messages, lists them in the mailbox window and
+    // shows it.
     // Refused (nothing happens) while another network command waits.
     void Button1Click();
     // One line in the mailbox window's memo per status change.

@@ -1,6 +1,8 @@
 #pragma once
 // What the connection dialog's commands do to the mailbox window.
 
+#include "app/MessageRowSink.h"
+
 #include <string>
 
 namespace varnok {
@@ -15,6 +17,8 @@ class TMailboxWindow {
     virtual void SetHeading(const std::string& caption) = 0;
     // The status bar's text (StatusBar1).
     virtual void SetStatusText(const std::string& text) = 0;
+    // The message list (viewZAgl).
+    virtual TMessageRowSink& MessageRows() = 0;
     // Opens the window over the connection dialog, modally; returns when it
     // has closed again.
     virtual void OpenMailbox() = 0;

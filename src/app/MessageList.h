@@ -4,34 +4,13 @@
 // The listing writes its rows into a row sink, so the window's list and the
 // command-line listing are filled by the same code.
 
+#include "app/MessageRowSink.h"
 #include "app/UserDialogs.h"
 #include "pop3/IdPOP3.h"
 
 #include <string>
 
 namespace varnok {
-
-// The list's columns in their order on the window; From is the row's caption.
-enum class TMessageColumn { From, To, Subject, Date, Size, ContentType };
-inline constexpr int MessageColumnCount = 6;
-
-// Row icons, as indexes into the window's image list.
-inline constexpr int ImageListed = 0;  // ICONAMAIL
-inline constexpr int ImageFetched = 1; // ICONABOX
-
-// Where the rows go. Texts are Windows-1251. A row is appended empty and
-// filled cell by cell, so a listing that stops half-way leaves a partly filled
-// last row.
-class TMessageRowSink {
-  public:
-    virtual ~TMessageRowSink() = default;
-
-    virtual void ClearMessageRows() = 0;
-    // Appends a row without texts or icon; returns its index (rows count from 0).
-    virtual int AppendMessageRow() = 0;
-    virtual void SetMessageCell(int row, TMessageColumn column, const std::string& text) = 0;
-    virtual void SetMessageImage(int row, int imageIndex) = 0;
-};
 
 class TMessageList {
   public:

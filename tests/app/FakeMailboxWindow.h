@@ -2,6 +2,7 @@
 // A mailbox window that records what the connection dialog does to it.
 
 #include "app/MailboxWindow.h"
+#include "app/RecordedRows.h"
 #include "platform/Cp1251.h"
 
 #include <functional>
@@ -16,6 +17,7 @@ class TFakeMailboxWindow : public TMailboxWindow {
     std::vector<std::string> Memo;
     std::string Heading = "Список собщений.";
     std::string Status;
+    TRecordedRows Rows;
     int Opened = 0;
     // Runs while the window is "shown".
     std::function<void()> WhileOpen;
@@ -23,6 +25,7 @@ class TFakeMailboxWindow : public TMailboxWindow {
     void AddMemoLine(const std::string& line) override { Memo.push_back(Cp1251ToUtf8(line)); }
     void SetHeading(const std::string& caption) override { Heading = Cp1251ToUtf8(caption); }
     void SetStatusText(const std::string& text) override { Status = Cp1251ToUtf8(text); }
+    TMessageRowSink& MessageRows() override { return Rows; }
     void OpenMailbox() override {
         ++Opened;
         if (WhileOpen)

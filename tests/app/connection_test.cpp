@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -58,6 +59,30 @@ class TRefusingPort {
     int port_ = 0;
 };
 
+// A listing of `count` messages: TOP n 0 gives a one-line header, LIST n a size.
+void ScriptListing(TScriptedPop3Server& server, int count) {
+    for (int n = 1; n <= count; ++n) {
+        const std::string number = std::to_string(n);
+        // Reply and header block in one piece, so no wait for a delayed ACK.
+        server.Expect("TOP " + number + " 0").Send("+OK\r\nSubject: " + number + "\r\n.\r\n");
+        server.Reply("LIST " + number, "+OK " + number + " 10");
+    }
+}
+
+TLines ListingCommands(int count) {
+    TLines commands;
+    for (int n = 1; n <= count; ++n) {
+        commands.push_back("TOP " + std::to_string(n) + " 0");
+        commands.push_back("LIST " + std::to_string(n));
+    }
+    return commands;
+}
+
+TLines Joined(TLines first, const TLines& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 const char* const kOpened = "A connection is being opened";
 const char* const kMade = "A connection has been made";
 const char* const kClosing = "The connection is being closed";
@@ -100,18 +125,23 @@ TEST_F(ConnectionTest, PositiveCountSetsTheHeadingAndOpensTheMailboxWindow) {
     } cases[] = {
         {1, "Подключился, в ящике 1 сообщений"},
         {21, "Подключился, в ящике 21 сообщений"},
-        {100000, "Подключился, в ящике 100000 сообщений"},
+        {1000, "Подключился, в ящике 1000 сообщений"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
         TScriptedPop3Server server;
         server.SendLine("+OK ready").Reply("USER me", "+OK").Reply("PASS secret", "+OK");
         server.Reply("STAT", "+OK " + std::to_string(c.count) + " 4711");
+        ScriptListing(server, c.count);
         server.Start();
         fields_.Port = std::to_string(server.Port());
         TFakeMailboxWindow mailbox;
         int countWhenOpened = -1;
-        mailbox.WhileOpen = [&] { countWhenOpened = MessageCount; };
+        size_t rowsWhenOpened = 0;
+        mailbox.WhileOpen = [&] {
+            countWhenOpened = MessageCount;
+            rowsWhenOpened = mailbox.Rows.Rows.size();
+        };
         TConnectionCommands commands(dialogs_, fields_, wait_);
         commands.SetMailboxWindow(&mailbox);
 
@@ -122,10 +152,12 @@ TEST_F(ConnectionTest, PositiveCountSetsTheHeadingAndOpensTheMailboxWindow) {
         EXPECT_EQ(mailbox.Heading, c.heading);
         EXPECT_EQ(mailbox.Opened, 1);
         EXPECT_EQ(countWhenOpened, c.count);
+        EXPECT_EQ(rowsWhenOpened, static_cast<size_t>(c.count))
+            << "the list is filled before the window opens";
         EXPECT_EQ(mailbox.Memo, (TLines{kOpened, kMade}));
         // The session stays open after the window has closed again.
         EXPECT_TRUE(commands.IdPOP31().IsConnected());
-        EXPECT_EQ(server.Received(), (TLines{"USER me", "PASS secret", "STAT"}));
+        EXPECT_EQ(server.Received(), Joined({"USER me", "PASS secret", "STAT"}, ListingCommands(c.count)));
     }
 }
 
@@ -220,7 +252,9 @@ TEST_F(ConnectionTest, PortThatIsNoIntegerShowsTheErrorAndConnectsNowhere) {
 
 TEST_F(ConnectionTest, PortThatIsNoIntegerClosesTheOpenSessionFirst) {
     ScriptLogin();
-    server_.Reply("STAT", "+OK 3 300").Expect("QUIT");
+    server_.Reply("STAT", "+OK 3 300");
+    ScriptListing(server_, 3);
+    server_.Expect("QUIT");
     StartServer();
     commands_->Button1Click();
     ASSERT_TRUE(Connected());
@@ -239,9 +273,12 @@ TEST_F(ConnectionTest, PortThatIsNoIntegerClosesTheOpenSessionFirst) {
 
 TEST_F(ConnectionTest, SecondPressEndsTheOldSessionAndOpensANewOne) {
     ScriptLogin();
-    server_.Reply("STAT", "+OK 2 200").Expect("QUIT");
+    server_.Reply("STAT", "+OK 2 200");
+    ScriptListing(server_, 2);
+    server_.Expect("QUIT");
     server_.Accept().SendLine("+OK again").Reply("USER me", "+OK").Reply("PASS secret", "+OK");
     server_.Reply("STAT", "+OK 5 500");
+    ScriptListing(server_, 5);
     StartServer();
     fields_.Host = "localhost";
 
@@ -253,11 +290,16 @@ TEST_F(ConnectionTest, SecondPressEndsTheOldSessionAndOpensANewOne) {
     EXPECT_EQ(MessageCount, 5);
     EXPECT_EQ(mailbox_.Heading, "Подключился, в ящике 5 сообщений");
     EXPECT_EQ(mailbox_.Opened, 2);
+    // The second listing replaced the first one's rows.
+    EXPECT_EQ(mailbox_.Rows.Clears, 2);
+    EXPECT_EQ(mailbox_.Rows.Rows.size(), 5u);
     EXPECT_EQ(dialogs_.Shown, TLines{});
     FinishServer();
     EXPECT_EQ(server_.Connections(), 2);
     EXPECT_EQ(server_.Received(),
-              (TLines{"USER me", "PASS secret", "STAT", "QUIT", "USER me", "PASS secret", "STAT"}));
+              Joined(Joined(Joined({"USER me", "PASS secret", "STAT"}, ListingCommands(2)),
+                            {"QUIT", "USER me", "PASS secret", "STAT"}),
+                     ListingCommands(5)));
 }
 
 TEST_F(ConnectionTest, FieldsAreTakenExactlyAsTyped) {
@@ -265,6 +307,7 @@ TEST_F(ConnectionTest, FieldsAreTakenExactlyAsTyped) {
         .Reply("USER  Me ", "+OK")
         .Reply("PASS p w ", "+OK")
         .Reply("STAT", "+OK 1 1");
+    ScriptListing(server_, 1);
     StartServer();
     fields_.User = " Me ";
     fields_.Password = "p w ";
@@ -282,7 +325,9 @@ TEST_F(ConnectionTest, CloseQueryAsksOnlyWhileASessionIsOpen) {
     EXPECT_EQ(dialogs_.Shown, TLines{});
 
     ScriptLogin();
-    server_.Reply("STAT", "+OK 1 10").Expect("QUIT");
+    server_.Reply("STAT", "+OK 1 10");
+    ScriptListing(server_, 1);
+    server_.Expect("QUIT");
     StartServer();
     commands_->Button1Click();
     ASSERT_TRUE(Connected());
@@ -302,7 +347,8 @@ TEST_F(ConnectionTest, CloseQueryAsksOnlyWhileASessionIsOpen) {
     EXPECT_FALSE(Connected());
     EXPECT_EQ(mailbox_.Status, "Отключился");
     FinishServer();
-    EXPECT_EQ(server_.Received(), (TLines{"USER me", "PASS secret", "STAT", "QUIT"}));
+    EXPECT_EQ(server_.Received(),
+              Joined(Joined({"USER me", "PASS secret", "STAT"}, ListingCommands(1)), {"QUIT"}));
 }
 
 TEST_F(ConnectionTest, DisconnectWithoutSessionStillReportsDisconnected) {
@@ -319,6 +365,7 @@ TEST_F(ConnectionTest, CommandsStartedWhileANetworkCallWaitsAreRefused) {
     // "user" press the connect button again and close the dialog.
     server_.Delay(700).SendLine("+OK slow").Reply("USER me", "+OK").Reply("PASS secret", "+OK");
     server_.Reply("STAT", "+OK 4 40");
+    ScriptListing(server_, 4);
     StartServer();
     int idleCalls = 0;
     bool closeAllowed = true;
@@ -349,7 +396,71 @@ TEST_F(ConnectionTest, CommandsStartedWhileANetworkCallWaitsAreRefused) {
     EXPECT_TRUE(Connected());
     FinishServer();
     EXPECT_EQ(server_.Connections(), 1);
-    EXPECT_EQ(server_.Received(), (TLines{"USER me", "PASS secret", "STAT"}));
+    EXPECT_EQ(server_.Received(), Joined({"USER me", "PASS secret", "STAT"}, ListingCommands(4)));
+}
+
+TEST_F(ConnectionTest, ListingOutcomesDecideWhetherTheWindowOpens) {
+    struct TCase {
+        const char* what;
+        std::function<void(TScriptedPop3Server&)> listing; // after STAT +OK 3
+        TLines shown;
+        size_t rows;
+        int opened;
+    };
+    const TCase cases[] = {
+        {"complete", [](TScriptedPop3Server& s) { ScriptListing(s, 3); }, {}, 3, 1},
+        {"a column fails: its message, then the window with the rows so far",
+         [](TScriptedPop3Server& s) {
+             ScriptListing(s, 1);
+             s.Reply("TOP 2 0", "+OK").Send("Subject: 2\r\n.\r\n").Reply("LIST 2", "-ERR no such message");
+         },
+         {"message: Ошибка чтения IdPOP31.RetrieveMsgSize(ii)"},
+         2,
+         1},
+        {"refused TOP: the error box, no window",
+         [](TScriptedPop3Server& s) {
+             ScriptListing(s, 1);
+             s.Reply("TOP 2 0", "-ERR no such message");
+         },
+         {"error: no such message\r\n"},
+         1,
+         0},
+        {"a header the message object refuses: the error box, no window",
+         [](TScriptedPop3Server& s) {
+             s.Reply("TOP 1 0", "+OK").Send("To: <a@example.com> b@example.com\r\n.\r\n");
+         },
+         {"error: @ Outside address"},
+         0,
+         0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TScriptedPop3Server server;
+        server.SendLine("+OK ready").Reply("USER me", "+OK").Reply("PASS secret", "+OK");
+        server.Reply("STAT", "+OK 3 30");
+        c.listing(server);
+        server.Start();
+        fields_.Port = std::to_string(server.Port());
+        dialogs_.Shown.clear();
+        TFakeMailboxWindow mailbox;
+        // Rows of an earlier listing go first.
+        mailbox.Rows.AppendMessageRow();
+        TConnectionCommands commands(dialogs_, fields_, wait_);
+        commands.SetMailboxWindow(&mailbox);
+
+        commands.Button1Click();
+
+        EXPECT_EQ(dialogs_.Shown, c.shown);
+        EXPECT_EQ(mailbox.Rows.Clears, 1);
+        EXPECT_EQ(mailbox.Rows.Rows.size(), c.rows);
+        EXPECT_EQ(mailbox.Opened, c.opened);
+        EXPECT_EQ(mailbox.Heading, "Подключился, в ящике 3 сообщений");
+        // Whatever happened, the session stays open.
+        EXPECT_TRUE(commands.IdPOP31().IsConnected());
+        commands.IdPOP31().CloseSession();
+        EXPECT_TRUE(server.WaitDone());
+        EXPECT_EQ(server.Mismatches(), TLines{});
+    }
 }
 
 TEST(NetworkWaitTest, MarksOnlyTheEventProcessingOfAWait) {

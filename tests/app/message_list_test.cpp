@@ -58,7 +58,7 @@ class MessageListTest : public ::testing::Test {
         return server.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK");
     }
     static void Message(TScriptedPop3Server& server, int n, const std::string& headerLines, int size) {
-        server.Reply("TOP " + std::to_string(n) + " 0", "+OK").Send(Block(headerLines));
+        server.Expect("TOP " + std::to_string(n) + " 0").Send("+OK\r\n" + Block(headerLines));
         server.Reply("LIST " + std::to_string(n), "+OK " + std::to_string(n) + " " + std::to_string(size));
     }
 

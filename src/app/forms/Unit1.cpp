@@ -161,6 +161,23 @@ bool TForm1::RowChecked(int row) const {
     return item != nullptr && item->checkState() == Qt::Checked;
 }
 
+void TForm1::ClearMessageRows() {
+    viewZAgl->setRowCount(0);
+}
+
+int TForm1::AppendMessageRow() {
+    return AddRow({}, -1);
+}
+
+void TForm1::SetMessageCell(int row, TMessageColumn column, const std::string& text) {
+    if (QTableWidgetItem* item = viewZAgl->item(row, static_cast<int>(column)))
+        item->setText(ToQString(text));
+}
+
+void TForm1::SetMessageImage(int row, int imageIndex) {
+    SetRowImage(row, imageIndex);
+}
+
 void TForm1::AddMemoLine(const std::string& line) {
     Memo2->appendPlainText(ToQString(line));
 }

@@ -25,7 +25,7 @@ namespace varnok {
 class TAnchorPanel;
 class TWrapCheckBox;
 
-class TForm1 : public QDialog, public TMailboxWindow {
+class TForm1 : public QDialog, public TMailboxWindow, public TMessageRowSink {
     Q_OBJECT
 
   public:
@@ -46,7 +46,15 @@ class TForm1 : public QDialog, public TMailboxWindow {
     void AddMemoLine(const std::string& line) override;
     void SetHeading(const std::string& caption) override;
     void SetStatusText(const std::string& text) override;
+    TMessageRowSink& MessageRows() override { return *this; }
     void OpenMailbox() override;
+
+    // The listing's rows in viewZAgl; a new row has its check box but no
+    // texts and no icon yet.
+    void ClearMessageRows() override;
+    int AppendMessageRow() override;
+    void SetMessageCell(int row, TMessageColumn column, const std::string& text) override;
+    void SetMessageImage(int row, int imageIndex) override;
 
     // Menu bar above the client area.
     QVBoxLayout* FrameLayout;

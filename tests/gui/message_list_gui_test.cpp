@@ -1,0 +1,150 @@
+// The connect button through the real windows, offscreen: the mailbox window
+// listed from a scripted server and shown modally, or not shown after an error.
+
+#include "app/ScriptedDialogs.h"
+#include "app/forms/Unit1.h"
+#include "app/forms/Unit2.h"
+#include "gui/QtTestApp.h"
+#include "platform/Cp1251.h"
+#include "support/ScriptedPop3Server.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnok {
+namespace {
+
+using TLines = std::vector<std::string>;
+
+// The table's texts, a row per line, cells joined by " | ".
+TLines TableTexts(const QTableWidget* list) {
+    TLines rows;
+    for (int r = 0; r < list->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < list->columnCount(); ++c)
+            cells << (list->item(r, c) != nullptr ? list->item(r, c)->text() : QStringLiteral("<none>"));
+        rows.push_back(cells.join(QStringLiteral(" | ")).toStdString());
+    }
+    return rows;
+}
+
+class MessageListGuiTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form2_ = std::make_unique<TForm2>(dialogs_, wait_);
+        form1_ = std::make_unique<TForm1>(wait_);
+        form2_->SetMailboxWindow(form1_.get());
+        server_.SendLine("+OK ready").Reply("USER me", "+OK").Reply("PASS pw", "+OK");
+    }
+    void TearDown() override {
+        form2_->IdPOP31().CloseSession();
+        EXPECT_TRUE(server_.WaitDone());
+        EXPECT_EQ(server_.Mismatches(), TLines{});
+        form2_.reset();
+        form1_.reset();
+    }
+
+    void Message(int n, const std::string& headerLines, int size) {
+        const std::string number = std::to_string(n);
+        server_.Expect("TOP " + number + " 0").Send("+OK\r\n" + headerLines + ".\r\n");
+        server_.Reply("LIST " + number, "+OK " + number + " " + std::to_string(size));
+    }
+
+    // Presses the connect button with the typed fields. While the mailbox
+    // window is shown, records its rows and closes it.
+    void Connect() {
+        server_.Start();
+        form2_->ComboHost->setEditText("127.0.0.1");
+        form2_->edPort->setText(QString::number(server_.Port()));
+        form2_->ComboUser->setEditText("me");
+        form2_->edPass->setText("pw");
+        form2_->show();
+        QTimer::singleShot(0, form1_.get(), [this] { CloseWhenShown(); });
+        form2_->Button1->click();
+    }
+
+    void CloseWhenShown() {
+        if (!form1_->isVisible()) {
+            // Not shown yet, or never: look again while the press runs.
+            if (!pressDone_)
+                QTimer::singleShot(10, form1_.get(), [this] { CloseWhenShown(); });
+            return;
+        }
+        shownModal_ = form1_->isModal();
+        rowsWhenShown_ = TableTexts(form1_->viewZAgl);
+        form1_->reject();
+    }
+
+    TScriptedPop3Server server_;
+    TScriptedDialogs dialogs_;
+    TNetworkWait wait_;
+    std::unique_ptr<TForm2> form2_;
+    std::unique_ptr<TForm1> form1_;
+    bool pressDone_ = false;
+    std::optional<bool> shownModal_;
+    TLines rowsWhenShown_;
+};
+
+TEST_F(MessageListGuiTest, ConnectFillsTheListAndShowsTheWindowModally) {
+    server_.Reply("STAT", "+OK 3 300");
+    Message(1, "From: =?koi8-r?B?8NLJ18XU?= <a@example.com>\r\nTo: b@example.com\r\nSubject: one\r\n", 101);
+    Message(2, "to: c@example.com\r\nSubject: =?UTF-8?B?0KLQtdC80LAg0L/QuNGB0YzQvNCw?=\r\n", 202);
+    Message(3, "Date: Tue, 1 Aug 2023 10:00:00 +0300\r\nContent-Type: text/plain; charset=utf-8\r\n", 303);
+    // A stale row of an earlier press goes first.
+    form1_->AppendMessageRow();
+
+    Connect();
+    pressDone_ = true;
+
+    EXPECT_EQ(dialogs_.Shown, TLines{});
+    ASSERT_TRUE(shownModal_.has_value()) << "the mailbox window was not shown";
+    EXPECT_TRUE(*shownModal_);
+    const TLines expected = {
+        "Привет  <a@example.com> | b@example.com | one |  | 101 | ",
+        " | c@example.com | Тема письма |  | 202 | ",
+        " |  |  | Tue, 1 Aug 2023 10:00:00 +0300 | 303 | text/plain; charset=utf-8",
+    };
+    EXPECT_EQ(rowsWhenShown_, expected);
+    // The rows stay after the window has closed.
+    EXPECT_EQ(TableTexts(form1_->viewZAgl), expected);
+
+    QTableWidget* list = form1_->viewZAgl;
+    ASSERT_EQ(list->columnCount(), 6);
+    const char* captions[] = {"От кого:", "Кому:", "Subject:", "Дата:", "Объем:", "Content-Type"};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(list->horizontalHeaderItem(c)->text().toStdString(), captions[c]);
+    const QImage mail = form1_->ImageList1[0].pixmap(16, 16).toImage();
+    for (int r = 0; r < list->rowCount(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(list->item(r, 0)->icon().pixmap(16, 16).toImage(), mail);
+        EXPECT_EQ(list->item(r, 0)->checkState(), Qt::Unchecked);
+        EXPECT_FALSE(form1_->RowChecked(r));
+    }
+}
+
+TEST_F(MessageListGuiTest, ErrorWhileListingShowsTheErrorBoxAndNoWindow) {
+    server_.Reply("STAT", "+OK 3 300");
+    Message(1, "Subject: kept\r\n", 10);
+    server_.Reply("TOP 2 0", "-ERR message 2 is gone");
+
+    Connect();
+    pressDone_ = true;
+
+    EXPECT_EQ(dialogs_.Shown, TLines{"error: message 2 is gone\r\n"});
+    EXPECT_FALSE(shownModal_.has_value()) << "the mailbox window was shown";
+    EXPECT_FALSE(form1_->isVisible());
+    EXPECT_EQ(TableTexts(form1_->viewZAgl), TLines{" |  | kept |  | 10 | "});
+    EXPECT_TRUE(form2_->IdPOP31().IsConnected());
+}
+
+} // namespace
+} // namespace varnok
