@@ -1,0 +1,64 @@
+#include "cli/ListOutput.h"
+
+#include "platform/Cp1251.h"
+
+namespace varnok {
+
+namespace {
+constexpr unsigned allColumns = (1u << MessageColumnCount) - 1;
+}
+
+std::string ListCell(std::string_view cp1251) {
+    std::string text(cp1251);
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            c = ' ';
+    }
+    return Cp1251ToUtf8(text);
+}
+
+std::string ListLine(int number, const TListCells& cells) {
+    std::string line = std::to_string(number);
+    for (const std::string& cell : cells) {
+        line += '\t';
+        line += ListCell(cell);
+    }
+    return line;
+}
+
+void TListOutput::ClearMessageRows() {
+    pending_ = false;
+    rows_ = 0;
+    completeRows_ = 0;
+}
+
+int TListOutput::AppendMessageRow() {
+    Flush();
+    cells_ = TListCells();
+    written_ = 0;
+    pending_ = true;
+    return rows_++;
+}
+
+void TListOutput::SetMessageCell(int row, TMessageColumn column, const std::string& text) {
+    if (!pending_ || row != rows_ - 1)
+        return;
+    const auto index = static_cast<size_t>(column);
+    cells_[index] = text;
+    const unsigned before = written_;
+    written_ |= 1u << index;
+    if (written_ == allColumns && before != allColumns) {
+        ++completeRows_;
+        Flush();
+    }
+}
+
+void TListOutput::Flush() {
+    if (!pending_)
+        return;
+    out_ << ListLine(rows_, cells_) << '\n';
+    pending_ = false;
+}
+
+} // namespace varnok

@@ -1,0 +1,53 @@
+#pragma once
+// The message listing as lines of text for scripts: per message its number and
+// the six columns of the window, tab-separated, in UTF-8.
+
+#include "app/MessageRowSink.h"
+
+#include <array>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace varnok {
+
+using TListCells = std::array<std::string, MessageColumnCount>;
+
+// A cell as printed: every control character (tab and line ends included)
+// becomes a blank so that one message stays one line; then Windows-1251 to
+// UTF-8.
+std::string ListCell(std::string_view cp1251);
+// The line for message `number` (without its line end).
+std::string ListLine(int number, const TListCells& cells);
+
+// A row is printed as soon as its last column is written, an incomplete one
+// when the next row begins or on Flush. A cell never written prints empty.
+class TListOutput : public TMessageRowSink {
+  public:
+    explicit TListOutput(std::ostream& out) : out_(out) {}
+
+    // Starts afresh; a row already printed stays printed.
+    void ClearMessageRows() override;
+    int AppendMessageRow() override;
+    // Only the newest row can be written to: the listing fills rows in turn.
+    void SetMessageCell(int row, TMessageColumn column, const std::string& text) override;
+    // A terminal has no icons.
+    void SetMessageImage(int, int) override {}
+
+    // Prints the row still pending.
+    void Flush();
+
+    int Rows() const { return rows_; }
+    // Rows with every column written.
+    int CompleteRows() const { return completeRows_; }
+
+  private:
+    std::ostream& out_;
+    int rows_ = 0;
+    int completeRows_ = 0;
+    bool pending_ = false;
+    TListCells cells_;
+    unsigned written_ = 0; // a bit per column
+};
+
+} // namespace varnok

@@ -1,0 +1,33 @@
+// varnok-cli: the mailbox listing without windows, for scripts and servers.
+
+#include "cli/CliOptions.h"
+#include "cli/ListCommand.h"
+#include "cli/PasswordPrompt.h"
+
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    using namespace varnok;
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    TCliOptions options;
+    try {
+        options = ParseCliOptions(args);
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "varnok-cli: " << e.what() << '\n';
+        return ExitUsage;
+    }
+    if (options.Help) {
+        std::cout << CliHelpText();
+        return ExitListed;
+    }
+    const auto password = ReadPassword("Пароль " + options.User + "@" + options.Host + ": ");
+    if (!password) {
+        std::cerr << "varnok-cli: нет пароля: задайте VARNOK_PASSWORD или запустите программу в терминале\n";
+        return ExitUsage;
+    }
+    return RunList(options, *password, std::cout, std::cerr);
+}

@@ -1,0 +1,276 @@
+// varnok-cli list without the program: its options, its line format and a
+// whole run against a scripted POP3 server.
+
+#include "cli/CliOptions.h"
+#include "cli/ListCommand.h"
+#include "cli/ListOutput.h"
+#include "platform/Cp1251.h"
+#include "support/ScriptedPop3Server.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace varnok {
+namespace {
+
+using TLines = std::vector<std::string>;
+using namespace std::string_literals;
+
+TLines SplitLines(const std::string& text) {
+    TLines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(CliOptionsTest, ReadsTheListCommandAndItsOptions) {
+    struct {
+        TLines args;
+        const char* host;
+        const char* port;
+        const char* user;
+        bool verbose;
+    } cases[] = {
+        {{"list", "--host", "pop.example.com", "--user", "ivan"}, "pop.example.com", "110", "ivan", false},
+        {{"--host=h", "list", "--port=995", "--user=", "-v"}, "h", "995", "", true},
+        {{"list", "--user", "--host", "--host", "x", "--verbose"}, "x", "110", "--host", true},
+        {{"list", "--host", "h", "--user", "u", "--port", "abc"}, "h", "abc", "u", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        const TCliOptions o = ParseCliOptions(c.args);
+        EXPECT_EQ(o.Command, "list");
+        EXPECT_EQ(o.Host, c.host);
+        EXPECT_EQ(o.Port, c.port);
+        EXPECT_EQ(o.User, c.user);
+        EXPECT_EQ(o.Verbose, c.verbose);
+        EXPECT_FALSE(o.Help);
+    }
+    EXPECT_TRUE(ParseCliOptions({"--help"}).Help);
+    EXPECT_TRUE(ParseCliOptions({"list", "-h"}).Help);
+}
+
+TEST(CliOptionsTest, RefusesWhatItCannotUse) {
+    struct {
+        TLines args;
+        const char* message;
+    } cases[] = {
+        {{}, "не задана команда (см. --help)"},
+        {{"fetch", "--host", "h", "--user", "u"}, "неизвестная команда: fetch"},
+        {{"list", "list"}, "лишний аргумент: list"},
+        {{"list", "--user", "u"}, "не задан --host"},
+        {{"list", "--host", "h"}, "не задан --user"},
+        {{"list", "--host", "h", "--user"}, "параметру --user нужно значение"},
+        {{"list", "--host", "h", "--user", "u", "--tls"}, "неизвестный параметр: --tls"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            ParseCliOptions(c.args);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    // A password on the command line is refused with the reason, in any form.
+    for (const TLines& args : {TLines{"list", "--password", "secret"}, TLines{"list", "--password=secret"},
+                               TLines{"list", "--pass", "secret"}}) {
+        try {
+            ParseCliOptions(args);
+            ADD_FAILURE() << "accepted " << args[1];
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find("VARNOK_PASSWORD"), std::string::npos);
+            EXPECT_EQ(std::string(e.what()).find("secret"), std::string::npos);
+        }
+    }
+}
+
+TEST(ListOutputTest, CellsStayOnOneLineInUtf8) {
+    struct {
+        std::string cp1251;
+        std::string printed;
+    } cases[] = {
+        {"plain", "plain"},
+        {Utf8ToCp1251("Привет, мир"), "Привет, мир"},
+        {"a\tb", "a b"},
+        {"one\r\ntwo\nthree\rfour", "one  two three four"},
+        {"nul\0and\x1b[31mred\x7f"s, "nul and [31mred "},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printed);
+        EXPECT_EQ(ListCell(c.cp1251), c.printed);
+    }
+    EXPECT_EQ(ListLine(12, {"f", "t\tx", "", "d", "-1", "c"}), "12\tf\tt x\t\td\t-1\tc");
+}
+
+TEST(ListOutputTest, PrintsARowWhenCompleteAndAnIncompleteOneOnFlush) {
+    std::ostringstream out;
+    TListOutput rows(out);
+    const TMessageColumn all[] = {TMessageColumn::ContentType, TMessageColumn::From, TMessageColumn::To,
+                                  TMessageColumn::Subject,     TMessageColumn::Date, TMessageColumn::Size};
+    int row = rows.AppendMessageRow();
+    EXPECT_EQ(row, 0);
+    for (TMessageColumn column : all)
+        rows.SetMessageCell(row, column, std::to_string(static_cast<int>(column)));
+    EXPECT_EQ(out.str(), "1\t0\t1\t2\t3\t4\t5\n") << "printed as soon as complete";
+
+    row = rows.AppendMessageRow();
+    rows.SetMessageCell(row, TMessageColumn::From, "f");
+    rows.SetMessageCell(row, TMessageColumn::Subject, "s");
+    EXPECT_EQ(out.str(), "1\t0\t1\t2\t3\t4\t5\n");
+    rows.Flush();
+    rows.Flush();
+    EXPECT_EQ(out.str(), "1\t0\t1\t2\t3\t4\t5\n2\tf\t\ts\t\t\t\n");
+    EXPECT_EQ(rows.Rows(), 2);
+    EXPECT_EQ(rows.CompleteRows(), 1);
+}
+
+// A whole run: login, count, listing, QUIT.
+TEST(ListCommandTest, ExitStatusLinesAndMessages) {
+    const std::string login = "PASS " + Utf8ToCp1251("Пароль");
+    struct TCase {
+        const char* what;
+        std::function<void(TScriptedPop3Server&)> script; // after USER
+        std::string port;                                 // empty: the server's
+        int status;
+        TLines out;
+        TLines err;
+        TLines commands; // after USER and PASS
+    };
+    const auto message = [](TScriptedPop3Server& s, int n, const std::string& header,
+                            const std::string& size) {
+        s.Expect("TOP " + std::to_string(n) + " 0").Send("+OK\r\n" + header + ".\r\n");
+        s.Reply("LIST " + std::to_string(n), "+OK " + std::to_string(n) + " " + size);
+    };
+    const TCase cases[] = {
+        {"complete",
+         [&](TScriptedPop3Server& s) {
+             s.Reply(login, "+OK").Reply("STAT", "+OK 2 300");
+             message(s, 1,
+                     "From: =?koi8-r?B?8NLJ18XU?= <a@example.com>\r\nto: b@example.com\r\n"
+                     "Subject: =?utf-8?B?YQliDQpj?=\r\nDate: Tue, 1 Aug 2023 10:00:00 +0300\r\n"
+                     "Content-Type: text/plain;\r\n\tcharset=utf-8\r\n",
+                     "120");
+             message(s, 2, "Subject: second\r\n", "x");
+         },
+         "",
+         ExitListed,
+         {"1\tПривет  <a@example.com>\tb@example.com\ta b  c\tTue, 1 Aug 2023 10:00:00 "
+          "+0300\t120\ttext/plain;",
+          "2\t\t\tsecond\t\t-1\t"},
+         {},
+         {"STAT", "TOP 1 0", "LIST 1", "TOP 2 0", "LIST 2", "QUIT"}},
+        {"no mail",
+         [&](TScriptedPop3Server& s) { s.Reply(login, "+OK").Reply("STAT", "+OK 0 0"); },
+         "",
+         ExitListed,
+         {},
+         {"varnok-cli: Нет почты"},
+         {"STAT", "QUIT"}},
+        {"refused LIST for message 2 of 3",
+         [&](TScriptedPop3Server& s) {
+             s.Reply(login, "+OK").Reply("STAT", "+OK 3 300");
+             message(s, 1, "Subject: one\r\n", "10");
+             s.Expect("TOP 2 0").Send("+OK\r\nSubject: two\r\nContent-Type: text/html\r\n.\r\n");
+             s.Reply("LIST 2", "-ERR no such message");
+         },
+         "",
+         ExitIncomplete,
+         {"1\t\t\tone\t\t10\t", "2\t\t\ttwo\t\t\t"},
+         {"varnok-cli: Ошибка чтения IdPOP31.RetrieveMsgSize(ii)"},
+         {"STAT", "TOP 1 0", "LIST 1", "TOP 2 0", "LIST 2", "QUIT"}},
+        {"refused TOP for message 2",
+         [&](TScriptedPop3Server& s) {
+             s.Reply(login, "+OK").Reply("STAT", "+OK 3 300");
+             message(s, 1, "Subject: one\r\n", "10");
+             s.Reply("TOP 2 0", "-ERR message vanished");
+         },
+         "",
+         ExitIncomplete,
+         {"1\t\t\tone\t\t10\t"},
+         {"varnok-cli: message vanished"},
+         {"STAT", "TOP 1 0", "LIST 1", "TOP 2 0", "QUIT"}},
+        {"wrong password",
+         [&](TScriptedPop3Server& s) { s.Reply(login, "-ERR authentication failed"); },
+         "",
+         ExitIncomplete,
+         {},
+         {"varnok-cli: Не могу подключиться к серверу", "varnok-cli: Число писем неизвестно"},
+         {"QUIT"}},
+        {"refused count",
+         [&](TScriptedPop3Server& s) { s.Reply(login, "+OK").Reply("STAT", "-ERR locked"); },
+         "",
+         ExitIncomplete,
+         {},
+         {"varnok-cli: Число писем неизвестно"},
+         {"STAT", "QUIT"}},
+        {"port that is no number",
+         [&](TScriptedPop3Server&) {},
+         "11O",
+         ExitIncomplete,
+         {},
+         {"varnok-cli: '11O' is not a valid integer value"},
+         {}},
+    };
+
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TScriptedPop3Server server;
+        server.SendLine("+OK ready").Reply("USER " + Utf8ToCp1251("иван"), "+OK");
+        c.script(server);
+        server.Start();
+        TCliOptions options;
+        options.Command = "list";
+        options.Host = "127.0.0.1";
+        options.Port = c.port.empty() ? std::to_string(server.Port()) : c.port;
+        options.User = "иван";
+        std::ostringstream out, err;
+
+        const int status = RunList(options, "Пароль", out, err);
+
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(SplitLines(out.str()), c.out);
+        EXPECT_EQ(SplitLines(err.str()), c.err);
+        if (c.port.empty()) {
+            EXPECT_TRUE(server.WaitDone());
+            EXPECT_EQ(server.Mismatches(), TLines{});
+            TLines commands = server.Received();
+            commands.erase(commands.begin(), commands.begin() + std::min<size_t>(2, commands.size()));
+            EXPECT_EQ(commands, c.commands);
+        }
+    }
+}
+
+TEST(ListCommandTest, VerboseAddsTheConnectionsStatusLines) {
+    TScriptedPop3Server server;
+    server.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK").Reply("STAT", "+OK 0 0");
+    server.Start();
+    TCliOptions options;
+    options.Command = "list";
+    options.Host = "127.0.0.1";
+    options.Port = std::to_string(server.Port());
+    options.User = "u";
+    options.Verbose = true;
+    std::ostringstream out, err;
+
+    EXPECT_EQ(RunList(options, "p", out, err), ExitListed);
+
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(
+        SplitLines(err.str()),
+        (TLines{"varnok-cli: A connection is being opened", "varnok-cli: A connection has been made",
+                "varnok-cli: Подключился, в ящике 0 сообщений", "varnok-cli: The connection is being closed",
+                "varnok-cli: The connection has been closed", "varnok-cli: Отключился",
+                "varnok-cli: Нет почты"}));
+    EXPECT_TRUE(server.WaitDone());
+}
+
+} // namespace
+} // namespace varnok
