@@ -6,7 +6,9 @@
 #include "reception/ReceptionTestSupport.h"
 #include "support/ScriptedPop3Server.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace varnok;
@@ -292,6 +294,41 @@ TEST(BodyReception, FailuresKeepWhatWasStoredAndLeaveNoStrayFile) {
         EXPECT_EQ(rx.NextLine(), c.nextLine);
         ExpectTempFilesOwnedByParts(msg, temp);
     }
+}
+
+// A disk that takes no more (here a file size limit): the part fails
+// instead of passing for stored, and its partial file is deleted.
+TEST(BodyReception, AnAttachmentThatCannotBeWrittenFailsAndLeavesNoFile) {
+    TFakeScheme scheme;
+    TTempFolder temp;
+    std::string wire = "Subject: full disk\n\n[[file small]]\nfits\n[[file big]]\n";
+    // About 100 KB: over the limit, yet within the file stream's buffer, so
+    // only the final flush meets the failure.
+    for (int i = 0; i < 1000; ++i)
+        wire += std::string(100, 'x') + "\n";
+    wire += "[[/]]\nrest\n.\n";
+    TLocalReception rx(ToWire(wire));
+    rx.Client().SetDecoderList(&scheme.list);
+    TIdMessage msg;
+
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool failed = false;
+    try {
+        rx.Retrieve(msg);
+    } catch (const Exception&) {
+        failed = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(failed) << "a lost write must fail the reception";
+    ExpectParts(msg, {{true, "small", "fits\r\n"}});
+    ExpectTempFilesOwnedByParts(msg, temp);
 }
 
 TEST(BodyReception, NoDecodeKeepsTheRawBody) {
