@@ -45,10 +45,8 @@ std::optional<char> ReferenceDecodeQP(std::string& text) {
     return std::nullopt;
 }
 
-// Exception texts are C strings, so a NUL character ends the text.
-std::string MessageFor(char bad) {
-    return std::string(("'" + std::string(1, bad) + "' is not a valid integer value").c_str());
-}
+// The text names the offending character, even a NUL byte.
+std::string MessageFor(char bad) { return "'" + std::string(1, bad) + "' is not a valid integer value"; }
 
 std::string Decoded(std::string text) {
     DecodeQP(text);
