@@ -56,7 +56,8 @@ class TIdMessage {
     // Every header field back to its empty value; MessageId, Encoding,
     // AttachmentEncoding, NoEncode, NoDecode and OnInitializeISO stay.
     void ResetHeaderFields();
-    // Destroys the parts (an attachment's file stays on disk) and empties Body.
+    // Destroys the parts (with them the temporary files of received attachments)
+    // and empties Body.
     void ResetBody();
     // Fills the fields from Headers. Raises EIdEmailParseError, EConvertError
     // (bad Q escape) or EIdFailedToRetreiveTimeZoneInfo; the fields of later

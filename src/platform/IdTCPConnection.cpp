@@ -290,7 +290,9 @@ TIdTCPClient::TFill TIdTCPClient::FillBuffer(int waitMs) {
 
 std::string TIdTCPClient::ReadLine() {
     const size_t maxLen = MaxLineLength > 0 ? static_cast<size_t>(MaxLineLength) : SIZE_MAX;
-    Clock::time_point waitStart = Clock::now();
+    // The clock is read only when a read time limit is set: most lines come
+    // straight from the buffer, and this runs once per line of a message.
+    Clock::time_point waitStart = ReadTimeout > 0 ? Clock::now() : Clock::time_point{};
     for (;;) {
         if (skipToLineEnd_) {
             size_t lf = in_.find('\n', inPos_);
@@ -334,7 +336,8 @@ std::string TIdTCPClient::ReadLine() {
         }
         switch (FillBuffer(waitMs)) {
         case TFill::Data:
-            waitStart = Clock::now();
+            if (ReadTimeout > 0)
+                waitStart = Clock::now();
             break;
         case TFill::Closed:
             // The buffer holds no complete line here: the read ends with the close.

@@ -18,10 +18,10 @@ int TIdPOP3::ReadReply(const std::vector<int>& allowed) {
     ReadReplyLines();
     if (SameText(lastReply_.TextCode, "+OK")) {
         lastReply_.NumericCode = ReplyOk;
-        lastReply_.TextCode = "1";
+        lastReply_.TextCode.assign(1, '1');
     } else if (SameText(lastReply_.TextCode, "-ERR")) {
         lastReply_.NumericCode = ReplyErr;
-        lastReply_.TextCode = "2";
+        lastReply_.TextCode.assign(1, '2');
         // "-ERR" takes all four status columns, so the text of its line begins
         // with the separating space; the error shows the server's words only.
         if (!lastReply_.Text.Empty() && !lastReply_.Text[0].empty() && lastReply_.Text[0][0] == ' ')
