@@ -1,7 +1,7 @@
 // The built varnok-cli program against the private Dovecot: a mailbox of
 // differently encoded headers listed with the window's columns, in UTF-8.
 
-#include "support/DovecotServer.h"
+#include "support/DovecotSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -97,30 +97,13 @@ TLines Lines(const std::string& text) {
     return lines;
 }
 
-class CliListTest : public ::testing::Test {
+class CliListTest : public TDovecotSuite {
   protected:
-    static void SetUpTestSuite() {
-        server_ = std::make_unique<TDovecotServer>();
-        try {
-            server_->Start();
-        } catch (const std::exception& e) {
-            startError_ = e.what();
-        }
-    }
-    static void TearDownTestSuite() { server_.reset(); }
-
-    void SetUp() override {
-        ASSERT_TRUE(startError_.empty()) << startError_;
-        server_->ClearMailbox();
-    }
-
     TLines Args() const {
         return {"list",   "--host",       "127.0.0.1", "--port", std::to_string(server_->Port()),
                 "--user", server_->User()};
     }
 
-    static inline std::unique_ptr<TDovecotServer> server_;
-    static inline std::string startError_;
 };
 
 TEST_F(CliListTest, ListsEveryMessageWithTheWindowsColumnsInUtf8) {

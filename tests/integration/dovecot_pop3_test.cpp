@@ -1,5 +1,5 @@
 #include "pop3/IdPOP3.h"
-#include "support/DovecotServer.h"
+#include "support/DovecotSuite.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -11,21 +11,10 @@ using namespace varnok;
 namespace {
 
 // One Dovecot per test program; a missing Dovecot fails every test here.
-class TDovecotPop3 : public ::testing::Test {
+class TDovecotPop3 : public TDovecotSuite {
   protected:
-    static void SetUpTestSuite() {
-        server_ = std::make_unique<TDovecotServer>();
-        try {
-            server_->Start();
-        } catch (const std::exception& e) {
-            startError_ = e.what();
-        }
-    }
-    static void TearDownTestSuite() { server_.reset(); }
-
     void SetUp() override {
-        ASSERT_TRUE(startError_.empty()) << startError_;
-        server_->ClearMailbox();
+        TDovecotSuite::SetUp();
         pop_.Host = "127.0.0.1";
         pop_.Port = server_->Port();
         pop_.Username = server_->User();
@@ -53,8 +42,6 @@ class TDovecotPop3 : public ::testing::Test {
         return m;
     }
 
-    static inline std::unique_ptr<TDovecotServer> server_;
-    static inline std::string startError_;
     TIdPOP3 pop_;
 };
 

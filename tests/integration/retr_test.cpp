@@ -1,6 +1,6 @@
 #include "pop3/IdPOP3.h"
 #include "reception/ReceptionTestSupport.h"
-#include "support/DovecotServer.h"
+#include "support/DovecotSuite.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -12,22 +12,11 @@ namespace {
 
 // Messages retrieved from a real POP3 server, which dot-stuffs and ends the
 // data itself. One Dovecot for the suite; a missing Dovecot fails each test.
-class TDovecotRetrieval : public ::testing::Test {
+class TDovecotRetrieval : public TDovecotSuite {
   protected:
-    static void SetUpTestSuite() {
-        server_ = std::make_unique<TDovecotServer>();
-        try {
-            server_->Start();
-        } catch (const std::exception& e) {
-            startError_ = e.what();
-        }
-    }
-    static void TearDownTestSuite() { server_.reset(); }
-
     void SetUp() override {
-        ASSERT_TRUE(startError_.empty()) << startError_;
+        TDovecotSuite::SetUp();
         RegisterMessageDecoders();
-        server_->ClearMailbox();
         pop_.Host = "127.0.0.1";
         pop_.Port = server_->Port();
         pop_.Username = server_->User();
@@ -40,8 +29,6 @@ class TDovecotRetrieval : public ::testing::Test {
             pop_.CloseSession();
     }
 
-    static inline std::unique_ptr<TDovecotServer> server_;
-    static inline std::string startError_;
     TIdPOP3 pop_;
 };
 

@@ -1,5 +1,7 @@
 #include "message/IdDateTime.h"
 
+#include "support/ScopedTimeZone.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,26 +17,6 @@ namespace {
 
 constexpr const char* kMoscow = "<+03>-3"; // UTC+3 all year
 constexpr const char* kUtc = "UTC0";
-
-class ScopedTimeZone {
-  public:
-    explicit ScopedTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (old_)
-            setenv("TZ", old_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-  private:
-    std::optional<std::string> old_;
-};
 
 struct Stamp {
     int y, mo, d, h, mi, s;

@@ -3,6 +3,8 @@
 #include "message/IdDateTime.h"
 #include "platform/Exceptions.h"
 
+#include "support/ScopedTimeZone.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,26 +17,6 @@ using namespace varnok;
 namespace {
 
 using Lines = std::vector<std::string>;
-
-class ScopedTimeZone {
-  public:
-    explicit ScopedTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (old_)
-            setenv("TZ", old_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-  private:
-    std::optional<std::string> old_;
-};
 
 void Receive(TIdMessage& msg, const Lines& headerLines) {
     msg.Clear();

@@ -1,6 +1,8 @@
 #include "platform/DateTime.h"
 #include "platform/Exceptions.h"
 
+#include "support/ScopedTimeZone.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,31 +13,6 @@
 #include <string>
 
 using namespace varnok;
-
-namespace {
-
-// Sets TZ for one test and puts the previous value back.
-class ScopedTimeZone {
-  public:
-    explicit ScopedTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (old_)
-            setenv("TZ", old_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-  private:
-    std::optional<std::string> old_;
-};
-
-} // namespace
 
 TEST(DateTime, EncodeDateCountsDaysFrom30December1899) {
     struct Row {
