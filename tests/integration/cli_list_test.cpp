@@ -103,7 +103,6 @@ class CliListTest : public TDovecotSuite {
         return {"list",   "--host",       "127.0.0.1", "--port", std::to_string(server_->Port()),
                 "--user", server_->User()};
     }
-
 };
 
 TEST_F(CliListTest, ListsEveryMessageWithTheWindowsColumnsInUtf8) {
