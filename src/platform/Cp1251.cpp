@@ -66,16 +66,32 @@ char Cp1251LowCase(char c) {
     if (b >= 0xC0 && b <= 0xDF)
         return static_cast<char>(b + 32);
     switch (b) {
-    case 0x80: return static_cast<char>(0x90);
-    case 0x81: return static_cast<char>(0x83);
-    case 0x8A: case 0x8C: case 0x8D: case 0x8E: case 0x8F: return static_cast<char>(b + 0x10);
-    case 0xA1: return static_cast<char>(0xA2);
-    case 0xA3: return static_cast<char>(0xBC);
-    case 0xA5: return static_cast<char>(0xB4);
-    case 0xA8: case 0xAA: case 0xAF: return static_cast<char>(b + 0x10);
-    case 0xB2: return static_cast<char>(0xB3);
-    case 0xBD: return static_cast<char>(0xBE);
-    default: return c;
+    case 0x80:
+        return static_cast<char>(0x90);
+    case 0x81:
+        return static_cast<char>(0x83);
+    case 0x8A:
+    case 0x8C:
+    case 0x8D:
+    case 0x8E:
+    case 0x8F:
+        return static_cast<char>(b + 0x10);
+    case 0xA1:
+        return static_cast<char>(0xA2);
+    case 0xA3:
+        return static_cast<char>(0xBC);
+    case 0xA5:
+        return static_cast<char>(0xB4);
+    case 0xA8:
+    case 0xAA:
+    case 0xAF:
+        return static_cast<char>(b + 0x10);
+    case 0xB2:
+        return static_cast<char>(0xB3);
+    case 0xBD:
+        return static_cast<char>(0xBE);
+    default:
+        return c;
     }
 }
 
@@ -86,20 +102,38 @@ char Cp1251UpCase(char c) {
     if (b >= 0xE0)
         return static_cast<char>(b - 32);
     switch (b) {
-    case 0x90: return static_cast<char>(0x80);
-    case 0x83: return static_cast<char>(0x81);
-    case 0x9A: case 0x9C: case 0x9D: case 0x9E: case 0x9F: return static_cast<char>(b - 0x10);
-    case 0xA2: return static_cast<char>(0xA1);
-    case 0xBC: return static_cast<char>(0xA3);
-    case 0xB4: return static_cast<char>(0xA5);
-    case 0xB8: case 0xBA: case 0xBF: return static_cast<char>(b - 0x10);
-    case 0xB3: return static_cast<char>(0xB2);
-    case 0xBE: return static_cast<char>(0xBD);
-    default: return c;
+    case 0x90:
+        return static_cast<char>(0x80);
+    case 0x83:
+        return static_cast<char>(0x81);
+    case 0x9A:
+    case 0x9C:
+    case 0x9D:
+    case 0x9E:
+    case 0x9F:
+        return static_cast<char>(b - 0x10);
+    case 0xA2:
+        return static_cast<char>(0xA1);
+    case 0xBC:
+        return static_cast<char>(0xA3);
+    case 0xB4:
+        return static_cast<char>(0xA5);
+    case 0xB8:
+    case 0xBA:
+    case 0xBF:
+        return static_cast<char>(b - 0x10);
+    case 0xB3:
+        return static_cast<char>(0xB2);
+    case 0xBE:
+        return static_cast<char>(0xBD);
+    default:
+        return c;
     }
 }
 
-char32_t Cp1251ToUnicodeLower(char c) { return Cp1251ToUnicode(Cp1251LowCase(c)); }
+char32_t Cp1251ToUnicodeLower(char c) {
+    return Cp1251ToUnicode(Cp1251LowCase(c));
+}
 
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {

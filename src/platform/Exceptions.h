@@ -11,19 +11,19 @@ namespace varnok {
 // Root of every failure with a message text (the windows' standard error box
 // shows Message()).
 class Exception : public std::exception {
-public:
+  public:
     explicit Exception(std::string message) : message_(std::move(message)) {}
     // The whole text, NUL bytes included (what() stops at the first one).
     const std::string& Message() const { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
-private:
+  private:
     std::string message_;
 };
 
 // Text that is not a number: "'%s' is not a valid integer value".
 class EConvertError : public Exception {
-public:
+  public:
     using Exception::Exception;
     static EConvertError InvalidInteger(const std::string& text) {
         return EConvertError("'" + text + "' is not a valid integer value");
@@ -32,50 +32,50 @@ public:
 
 // The network and message library's family.
 class EIdException : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 // Failures that are part of normal operation (the server closing its end).
 class EIdSilentException : public EIdException {
-public:
+  public:
     using EIdException::EIdException;
 };
 
 class EIdConnClosedGracefully : public EIdSilentException {
-public:
+  public:
     EIdConnClosedGracefully() : EIdSilentException("Connection Closed Gracefully.") {}
 };
 
 class EIdTCPConnectionError : public EIdException {
-public:
+  public:
     using EIdException::EIdException;
 };
 
 class EIdNotConnected : public EIdTCPConnectionError {
-public:
+  public:
     EIdNotConnected() : EIdTCPConnectionError("Not Connected") {}
 };
 
 class EIdAlreadyConnected : public EIdException {
-public:
+  public:
     EIdAlreadyConnected() : EIdException("Already connected.") {}
 };
 
 class EIdConnectTimeout : public EIdException {
-public:
+  public:
     EIdConnectTimeout() : EIdException("Connect timed out.") {}
 };
 
 // A connect that failed in the worker thread, with that failure's message.
 class EIdConnectException : public EIdException {
-public:
+  public:
     using EIdException::EIdException;
 };
 
 // "Socket Error # %d\r\n%s" with the system's error number and text.
 class EIdSocketError : public EIdException {
-public:
+  public:
     EIdSocketError(int errorCode, const std::string& errorText)
         : EIdException("Socket Error # " + std::to_string(errorCode) + "\r\n" + errorText),
           LastError(errorCode) {}
@@ -83,13 +83,13 @@ public:
 };
 
 class EIdReadLnMaxLineLengthExceeded : public EIdException {
-public:
+  public:
     EIdReadLnMaxLineLengthExceeded() : EIdException("Max line length exceeded.") {}
 };
 
 // A reply whose numeric code was not among the allowed ones.
 class EIdProtocolReplyError : public EIdException {
-public:
+  public:
     EIdProtocolReplyError(int replyErrorCode, const std::string& message)
         : EIdException(message), ReplyErrorCode(replyErrorCode) {}
     int ReplyErrorCode;
@@ -101,19 +101,19 @@ namespace varnok {
 
 // File failures, naming the file and the system's reason.
 class EFOpenError : public Exception {
-public:
+  public:
     EFOpenError(const std::string& fileName, const std::string& reason)
         : Exception("Cannot open file \"" + fileName + "\". " + reason) {}
 };
 
 class EFCreateError : public Exception {
-public:
+  public:
     EFCreateError(const std::string& fileName, const std::string& reason)
         : Exception("Cannot create file \"" + fileName + "\". " + reason) {}
 };
 
 class EInOutError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 

@@ -8,7 +8,9 @@
 namespace varnok {
 
 namespace {
-bool LessText(const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; }
+bool LessText(const std::string& a, const std::string& b) {
+    return AnsiCompareText(a, b) < 0;
+}
 } // namespace
 
 int TStringList::Add(std::string line) {
@@ -114,8 +116,12 @@ void TStringList::SetSorted(bool sorted) {
     sorted_ = sorted;
 }
 
-void TStringList::LoadFromFile(const std::string& path) { SetText(ReadWholeFile(path)); }
+void TStringList::LoadFromFile(const std::string& path) {
+    SetText(ReadWholeFile(path));
+}
 
-void TStringList::SaveToFile(const std::string& path) const { WriteWholeFile(path, Text()); }
+void TStringList::SaveToFile(const std::string& path) const {
+    WriteWholeFile(path, Text());
+}
 
 } // namespace varnok

@@ -9,7 +9,7 @@
 namespace varnok {
 
 class TStringList {
-public:
+  public:
     int Count() const { return static_cast<int>(lines_.size()); }
     bool Empty() const { return lines_.empty(); }
     const std::string& operator[](int i) const { return lines_.at(static_cast<size_t>(i)); }
@@ -49,7 +49,7 @@ public:
     void LoadFromFile(const std::string& path);
     void SaveToFile(const std::string& path) const;
 
-private:
+  private:
     std::vector<std::string> lines_;
     bool sorted_ = false;
 };

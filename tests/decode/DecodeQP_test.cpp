@@ -46,7 +46,9 @@ std::optional<char> ReferenceDecodeQP(std::string& text) {
 }
 
 // The text names the offending character, even a NUL byte.
-std::string MessageFor(char bad) { return "'" + std::string(1, bad) + "' is not a valid integer value"; }
+std::string MessageFor(char bad) {
+    return "'" + std::string(1, bad) + "' is not a valid integer value";
+}
 
 std::string Decoded(std::string text) {
     DecodeQP(text);

@@ -13,10 +13,18 @@ TEST(StrToInt, PlatformRules) {
         bool valid;
         int32_t value;
     } rows[] = {
-        {"110", true, 110},          {"  42", true, 42},      {"-7", true, -7},
-        {"+7", true, 7},             {"2147483647", true, INT32_MAX}, {"-2147483648", true, INT32_MIN},
-        {"2147483648", false, 0},    {"", false, 0},          {"abc", false, 0},
-        {"12 ", false, 0},           {"1x", false, 0},        {"-", false, 0},
+        {"110", true, 110},
+        {"  42", true, 42},
+        {"-7", true, -7},
+        {"+7", true, 7},
+        {"2147483647", true, INT32_MAX},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"", false, 0},
+        {"abc", false, 0},
+        {"12 ", false, 0},
+        {"1x", false, 0},
+        {"-", false, 0},
         {"99999999999999999999", false, 0},
     };
     for (const auto& r : rows) {
@@ -49,9 +57,11 @@ TEST(Cp1251, RoundTripsEveryByteThroughUtf8) {
     }
     EXPECT_EQ(Cp1251ToUtf8("\xcf\xf0\xe8\xe2\xe5\xf2"), "Привет");
     EXPECT_EQ(Utf8ToCp1251("Ёж €"), "\xa8\xe6 \x88");
-    EXPECT_EQ(Utf8ToCp1251("中"), "?");       // not in the code page
-    EXPECT_EQ(Utf8ToCp1251("a\xd0"), "a?");   // cut-off sequence
-    EXPECT_EQ(Utf8ToCp1251("\xff" "b"), "?b"); // invalid lead byte
+    EXPECT_EQ(Utf8ToCp1251("中"), "?");     // not in the code page
+    EXPECT_EQ(Utf8ToCp1251("a\xd0"), "a?"); // cut-off sequence
+    EXPECT_EQ(Utf8ToCp1251("\xff"
+                           "b"),
+              "?b"); // invalid lead byte
 }
 
 TEST(CaseFolding, CyrillicLettersCompareWithoutCase) {
