@@ -11,6 +11,7 @@
 #include "reception/IdLineSource.h"
 #include "reception/IdMessageClient.h"
 #include "reception/IdMessageCoder.h"
+#include "reception/ReceptionTestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -43,31 +44,6 @@ std::string RandomBytes(size_t n, unsigned seed) {
     return s;
 }
 
-// Base64 in lines of 76 characters ended by CR LF.
-std::string Base64Lines(const std::string& bytes) {
-    static const char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve(bytes.size() / 57 * 78 + 80);
-    auto at = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
-    size_t col = 0;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t n = std::min<size_t>(3, bytes.size() - i);
-        const unsigned v = at(i) << 16 | (n > 1 ? at(i + 1) << 8 : 0) | (n > 2 ? at(i + 2) : 0);
-        out += a[v >> 18 & 63];
-        out += a[v >> 12 & 63];
-        out += n > 1 ? a[v >> 6 & 63] : '=';
-        out += n > 2 ? a[v & 63] : '=';
-        col += 4;
-        if (col == 76) {
-            out += "\r\n";
-            col = 0;
-        }
-    }
-    if (col != 0)
-        out += "\r\n";
-    return out;
-}
-
 const std::string kBoundary = "=_bench_b0undary";
 
 std::string MessageHead() {
@@ -88,7 +64,7 @@ struct TBigMessage {
     TMemoryStream wire;
 
     TBigMessage() {
-        attachmentText = Base64Lines(RandomBytes(kAttachmentBytes, 1));
+        attachmentText = test::Base64Lines(RandomBytes(kAttachmentBytes, 1));
         wire.Write(MessageHead() + PartHead("big.bin"));
         wire.Write(attachmentText);
         wire.Write("--" + kBoundary + "--\r\n.\r\n");
@@ -170,7 +146,7 @@ void BM_ManySmallParts(benchmark::State& state) {
     const int parts = static_cast<int>(state.range(0));
     TMemoryStream wire;
     wire.Write(MessageHead());
-    const std::string attachment = Base64Lines(RandomBytes(300, 2));
+    const std::string attachment = test::Base64Lines(RandomBytes(300, 2));
     for (int i = 0; i < parts; ++i) {
         std::string part = "--";
         part += kBoundary;

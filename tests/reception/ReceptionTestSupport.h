@@ -67,26 +67,29 @@ inline std::string RandomBytes(size_t n, unsigned seed) {
     return s;
 }
 
-// Base64 in lines of 76 characters, each ended by CR LF.
+// Base64 in lines of 76 characters, each ended by CR LF. Linear, so the
+// benchmarks can encode their 100 MB attachments with it too.
 inline std::string Base64Lines(const std::string& bytes) {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
-    std::string line;
+    out.reserve(bytes.size() / 57 * 78 + 80);
     auto at = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
+    size_t column = 0;
     for (size_t i = 0; i < bytes.size(); i += 3) {
         const size_t n = std::min<size_t>(3, bytes.size() - i);
         const unsigned v = at(i) << 16 | (n > 1 ? at(i + 1) << 8 : 0) | (n > 2 ? at(i + 2) : 0);
-        line += alphabet[v >> 18 & 63];
-        line += alphabet[v >> 12 & 63];
-        line += n > 1 ? alphabet[v >> 6 & 63] : '=';
-        line += n > 2 ? alphabet[v & 63] : '=';
-        if (line.size() == 76) {
-            out += line + "\r\n";
-            line.clear();
+        out += alphabet[v >> 18 & 63];
+        out += alphabet[v >> 12 & 63];
+        out += n > 1 ? alphabet[v >> 6 & 63] : '=';
+        out += n > 2 ? alphabet[v & 63] : '=';
+        column += 4;
+        if (column == 76) {
+            out += "\r\n";
+            column = 0;
         }
     }
-    if (!line.empty())
-        out += line + "\r\n";
+    if (column != 0)
+        out += "\r\n";
     return out;
 }
 
