@@ -1,11 +1,11 @@
 #include "app/MessageList.h"
 
+#include "app/HeaderValue.h"
 #include "app/SharedValues.h"
 #include "decode/Deco_module_ver2.h"
 #include "message/IdMessage.h"
 #include "platform/Cp1251.h"
 #include "platform/StrUtils.h"
-#include "platform/StringList.h"
 
 #include <exception>
 
@@ -39,17 +39,15 @@ TMessageList::TMessageList(TIdPOP3& pop3, TUserDialogs& dialogs, TMessageRowSink
     : pop3_(pop3), dialogs_(dialogs), rows_(rows) {}
 
 bool TMessageList::FillMessageList() {
-    // One message object and one name=value list serve every message.
+    // One message object serves every message.
     TIdMessage message;
-    TStringList headers;
     const int count = MessageCount;
     for (int number = 1; number <= count; ++number) {
         message.Clear();
-        headers.Clear();
         pop3_.RetrieveMsgHeader(number, message);
-        // Continuation lines stay lines of their own here, so a folded header
-        // gives the text of its first line.
-        message.Headers().ToNameValueList(headers);
+        // A folded header shows whole: its continuation lines are part of
+        // the value.
+        const TIdHeaderList& headers = message.Headers();
         const int row = rows_.AppendMessageRow();
 
         for (const TCellStep& step : cellSteps) {
@@ -57,10 +55,10 @@ bool TMessageList::FillMessageList() {
                 std::string text;
                 switch (step.Source) {
                 case TSource::DecodedHeader:
-                    text = DecodeMimeWord(headers.Values(step.HeaderName));
+                    text = DecodeMimeWord(HeaderValue(headers, step.HeaderName));
                     break;
                 case TSource::Header:
-                    text = headers.Values(step.HeaderName);
+                    text = HeaderValue(headers, step.HeaderName);
                     break;
                 case TSource::Size:
                     text = IntToStr(pop3_.RetrieveMsgSize(number));

@@ -35,10 +35,12 @@ void DecodeQP(std::string& text);
 [[nodiscard]] std::string Utf8ToWin(std::string_view text);
 
 // Decodes the RFC 2047 encoded words of a header value (charsets KOI8-R and
-// UTF-8 converted, others passed through). Apostrophes and double quotes are
-// removed from every value. A value that ends right after its first "=?" or
-// after the charset name and its "?" holds no word and is returned as it
-// stands. Raises EConvertError where DecodeQP does.
+// UTF-8 converted, others passed through). In Q words "_" is a blank. Blanks
+// and TABs between two encoded words are dropped; before ordinary text they
+// stay. Apostrophes and double quotes are removed from every value. A value
+// that ends right after its first "=?" or after the charset name and its "?"
+// holds no word and is returned as it stands. Raises EConvertError where
+// DecodeQP does.
 [[nodiscard]] std::string DecodeMimeWord(std::string_view value);
 
 // Decodes a single-part body by its Content-Transfer-Encoding value

@@ -67,19 +67,26 @@ std::string DecodeMimeWord(std::string_view rawValue) {
     std::string decoded(close != std::string_view::npos ? left.substr(0, close) : std::string_view());
 
     // Further words are decoded, each with its own charset, by the recursive
-    // call; the rest is short, so the depth stays small.
+    // call; the rest is short, so the depth stays small. Blanks between two
+    // encoded words only separate them and go; blanks before ordinary text
+    // belong to the text and stay.
     if (Contains(rest, "=?")) {
-        if (rest.front() == ' ')
-            rest.erase(0, 1);
+        const size_t text = rest.find_first_not_of(" \t");
+        if (text != std::string::npos && rest.compare(text, 2, "=?") == 0)
+            rest.erase(0, text);
         rest = DecodeMimeWord(rest);
         if (rest.size() > kFieldLimit)
             rest.resize(kFieldLimit);
     }
 
-    if (letter == 'B')
+    if (letter == 'B') {
         decoded = DecodeBase64(decoded);
-    else if (letter == 'Q')
+    } else if (letter == 'Q') {
+        // In a Q word "_" stands for a blank; an underscore of the text is
+        // written "=5F" and comes back from the escape.
+        std::replace(decoded.begin(), decoded.end(), '_', ' ');
         DecodeQP(decoded);
+    }
 
     if (Contains(charset, "koi8-r") || Contains(charset, "KOI8-R"))
         KoiToWin(decoded);

@@ -120,11 +120,24 @@ TEST_F(MessageListTest, ColumnsShowDecodedAddressesAndSubjectAndRawDateAndConten
          "From: =?UTF-8?B?0JjQstCw0L0=?= <ivan@example.com>\r\nSubject: =?koi8-r?B?8NLJ18XULCDNydI=?=\r\n"
          "Content-Type: text/plain; charset=koi8-r\r\n",
          "+OK 3 5", "Иван  <ivan@example.com> |  | Привет, мир |  | 5 | text/plain; charset=koi8-r | 0"},
-        {"folded Subject and Content-Type: first lines only",
+        {"folded Subject and Content-Type: whole",
          "Subject: first line\r\n second line\r\nContent-Type: multipart/mixed;\r\n\tboundary=\"b1\"\r\n"
          "To: =?utf-8?Q?=D0=9F=D1=80=D0=B8?= <p@example.com>\r\n",
-         "+OK 4 100000", " | При  <p@example.com> | first line |  | 100000 | multipart/mixed; | 0"},
-        {"a LIST reply without a number gives -1", "Subject: x\r\n", "+OK 5 many", " |  | x |  | -1 |  | 0"},
+         "+OK 4 100000",
+         " | При  <p@example.com> | first line second line |  | 100000 | multipart/mixed; boundary=\"b1\" | "
+         "0"},
+        {"folded From: TAB and blank continuations, empty ones add nothing",
+         "From: \"Ivan\r\n\t  Petrov\"\r\n \r\n\t\r\n  \t<ivan@example.com>\r\nSubject: s\r\n", "+OK 5 9",
+         "Ivan Petrov <ivan@example.com> |  | s |  | 9 |  | 0"},
+        {"Subject of encoded words folded onto lines of their own; \": \" in a continuation is text",
+         "Subject: =?koi8-r?B?8NLJ18XU?=\r\n =?koi8-r?B?LCDNydI=?=\r\n"
+         "To: a@example.com,\r\n\tcc: b@example.com\r\n",
+         "+OK 6 9", " | a@example.com, cc: b@example.com | Привет, мир |  | 9 |  | 0"},
+        {"Q words: underscores are blanks, \"=5F\" an underscore; blanks before plain text stay",
+         "From: =?utf-8?Q?=D0=98=D0=B2=D0=B0=D0=BD?=\r\n\t=?utf-8?Q?_=D0=9F?= <ivan@example.com>\r\n"
+         "Subject: =?utf-8?Q?Re:_file=5Fname?= and\r\n =?utf-8?Q?more_words?=\r\n",
+         "+OK 7 9", "Иван П  <ivan@example.com> |  | Re: file_name and more words |  | 9 |  | 0"},
+        {"a LIST reply without a number gives -1", "Subject: x\r\n", "+OK 8 many", " |  | x |  | -1 |  | 0"},
     };
     TScriptedPop3Server server;
     Login(server);

@@ -163,7 +163,7 @@ TEST(ListCommandTest, ExitStatusLinesAndMessages) {
          "",
          ExitListed,
          {"1\tПривет  <a@example.com>\tb@example.com\ta b  c\tTue, 1 Aug 2023 10:00:00 "
-          "+0300\t120\ttext/plain;",
+          "+0300\t120\ttext/plain; charset=utf-8",
           "2\t\t\tsecond\t\t-1\t"},
          {},
          {"STAT", "TOP 1 0", "LIST 1", "TOP 2 0", "LIST 2", "QUIT"}},

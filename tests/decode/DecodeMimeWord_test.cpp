@@ -39,10 +39,20 @@ TEST(DecodeMimeWord, HeaderValues) {
         {"=?KOI8-R?B?8NLJ18XU?=", kPrivet},
         {"=?utf-8?B?0J/RgNC40LLQtdGC?=", kPrivet},
         {"=?UTF-8?Q?=D0=9F?=", "\xCF"},
-        // Adjacent words separated by one space are joined without it.
+        // Blanks and TABs between two encoded words go; before ordinary text
+        // they stay, also when an encoded word follows that text.
         {"=?koi8-r?B?8NLJ18XU?= =?koi8-r?B?7cnS?=", kPrivet + kMir},
-        {"=?utf-8?Q?a?= and =?utf-8?Q?b?=", "aand b"},
+        {"=?utf-8?Q?a?=  =?utf-8?Q?b?=", "ab"},
+        {"=?utf-8?Q?a?=\t=?utf-8?Q?b?=", "ab"},
+        {"=?utf-8?Q?a?= \t \t=?utf-8?Q?b?= =?utf-8?Q?c?=", "abc"},
+        {"=?utf-8?Q?a?= and =?utf-8?Q?b?=", "a and b"},
+        {"=?utf-8?Q?a?=\t and\t =?utf-8?Q?b?=", "a\t and\t b"},
+        {"=?utf-8?Q?a?=  x =?utf-8?Q?b?=  y", "a  x b  y"},
         {"=?koi8-r?B?8NLJ18XU?= =?utf-8?Q?=D0=9F?= x", kPrivet + "\xCF x"},
+        {"=?utf-8?Q?a?=  ", "a  "},
+        {"=?utf-8?Q?a?= = ?b =?utf-8?Q?c?=", "a = ?b c"},
+        // Words folded onto lines of their own and joined again with a blank.
+        {"=?koi8-r?B?8NLJ18XU?= =?koi8-r?B?LCDNydI=?=", kPrivet + ", \xEC\xE8\xF0"},
         // A quoted display name and an address: quotes go, the address is
         // taken out of the rest and appended as the tail.
         {"\"=?koi8-r?B?8NLJ18XU?=\" <ivan@example.org>", kPrivet + "  <ivan@example.org>"},
@@ -55,7 +65,17 @@ TEST(DecodeMimeWord, HeaderValues) {
         // The encoding letter is "B" or "Q" in upper case; others leave the text.
         {"=?koi8-r?b?8NLJ18XU?=", "8NLJ18XU"},
         {"=?utf-8?X?abc?=", "abc"},
-        {"=?utf-8?Q?a_b?=", "a_b"},
+        // In Q words "_" is a blank, "=5F" an underscore; other letters and
+        // the text around the words keep their underscores.
+        {"=?utf-8?Q?a_b?=", "a b"},
+        {"=?utf-8?Q?__a__?=", "  a  "},
+        {"=?utf-8?Q?snake=5Fcase?=", "snake_case"},
+        {"=?utf-8?Q?_=5F_?=", " _ "},
+        {"=?koi8-r?Q?=F0=D2=C9=D7=C5=D4_=ED=C9=D2?=", kPrivet + " " + kMir},
+        {"=?utf-8?q?a_b?=", "a_b"},
+        {"=?utf-8?X?a_b?=", "a_b"},
+        {"my_file =?utf-8?Q?a_b?= your_file", "my_file a b your_file"},
+        {"=?utf-8?Q?a?= =?utf-8?Q?b_c?=_d", "ab c_d"},
         {"=?utf-8?Q?100=?=", "100="},
         {"=?utf-8?B?"
          "?=",
@@ -90,7 +110,7 @@ TEST(DecodeMimeWord, HeaderValues) {
         {"Price =?", "Price =?"},
         {"x =?utf-8?", "x =?utf-8?"},
         {"'=?'", "=?"},
-        {"=?x?Q?a?= tail =?", "atail =?"},
+        {"=?x?Q?a?= tail =?", "a tail =?"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.value));
@@ -107,6 +127,9 @@ TEST(DecodeMimeWord, QuotedPrintableFailurePassesThrough) {
     }
     // A later word fails through the recursive call as well.
     EXPECT_THROW((void)DecodeMimeWord("=?x?Q?ok?= =?x?Q?a= b?="), EConvertError);
+    // Underscores are blanks before the escapes are read, so "=_" is an "="
+    // followed by a blank.
+    EXPECT_EQ(Outcome("=?x?Q?=_41?="), "failed: ' ' is not a valid integer value");
 }
 
 TEST(DecodeMimeWord, FieldsAreCutAt255Characters) {
@@ -172,6 +195,8 @@ TEST(DecodeMimeWord, HostileValuesOnlyReadTheirFirstFields) {
                                "?=",
                                50000)},
         {"quotes and words", Repeat("\"=?x?Q?a?=\"", 50000)},
+        {"blanks between words", Repeat("=?x?Q?a_?= \t ", 50000)},
+        {"blanks before a word", "=?x?Q?a?=" + std::string(100000, ' ') + "=?x?Q?b?="},
         {"NUL bytes and words", Repeat(std::string("=?\0?Q?\0?=\0", 11), 50000)},
     };
     for (const auto& row : rows) {

@@ -129,10 +129,15 @@ TEST_F(CliListTest, ListsEveryMessageWithTheWindowsColumnsInUtf8) {
         {"Subject: first line of the subject\r\n second line of the subject\r\nContent-Type: "
          "multipart/mixed;\r\n"
          "\tboundary=\"b1\"\r\nDate: Wed, 2 Aug 2023 11:00:00 +0000 (UTC)\r\n\r\n--b1--\r\n",
-         "", "", "first line of the subject", "Wed, 2 Aug 2023 11:00:00 +0000 (UTC)", "multipart/mixed;"},
+         "", "", "first line of the subject second line of the subject",
+         "Wed, 2 Aug 2023 11:00:00 +0000 (UTC)", "multipart/mixed; boundary=\"b1\""},
         {"To: =?utf-8?Q?=D0=90=D0=BD=D1=8F?= <anna@example.org>\r\nSubject: "
          "=?utf-8?B?YQliDQpj?=\r\n\r\nx\r\n",
          "", "Аня  <anna@example.org>", "a b  c", "", ""},
+        {"From: =?utf-8?Q?=D0=98=D0=B2=D0=B0=D0=BD?=\r\n\t=?utf-8?Q?_=D0=9F?= <ivan@example.org>\r\n"
+         "Subject: =?koi8-r?Q?=F0=D2=C9=D7=C5=D4_=ED=C9=D2?= from\r\n \r\n  =?utf-8?Q?file=5Fname?=\r\n"
+         "\r\nx\r\n",
+         "Иван П  <ivan@example.org>", "", "Привет Мир from file_name", "", ""},
     };
     TLines expected;
     int n = 0;

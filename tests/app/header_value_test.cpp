@@ -1,0 +1,107 @@
+// Header values for the mailbox list: the first line as the "Name=value" copy
+// finds it, then the continuation lines as received.
+
+#include "app/HeaderValue.h"
+#include "message/IdHeaderList.h"
+#include "platform/StringList.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace varnok {
+namespace {
+
+using TLines = std::vector<std::string>;
+
+TIdHeaderList Headers(const TLines& entries, const std::string& separator = ": ") {
+    TIdHeaderList headers;
+    headers.SetSeparator(separator);
+    for (const std::string& entry : entries)
+        headers.Add(entry);
+    return headers;
+}
+
+struct TCase {
+    const char* what;
+    TLines entries;
+    const char* name;
+    std::string value;
+};
+
+const TCase cases[] = {
+    {"absent", {"From: a@example.com", "To: b@example.com"}, "Subject", ""},
+    {"empty list", {}, "Subject", ""},
+    {"name in any case", {"SUBJECT: hello"}, "Subject", "hello"},
+    {"the first of two", {"Subject: one", "Subject: two"}, "subject", "one"},
+    {"the first line keeps its leading blanks", {"Subject:  two blanks"}, "Subject", " two blanks"},
+    {"folded with a blank", {"Subject: first line", " second line"}, "Subject", "first line second line"},
+    {"continuations with TABs and blanks",
+     {"From: \"Ivan", "\t  Petrov\"", "  \t <ivan@example.com>"},
+     "From",
+     "\"Ivan Petrov\" <ivan@example.com>"},
+    {"empty continuations add nothing", {"Subject: a", " ", "\t", " \t ", " b"}, "Subject", "a b"},
+    {"trailing blanks of a continuation stay", {"Subject: a", " b  "}, "Subject", "a b  "},
+    {"a continuation's \": \" and \"=\" are text",
+     {"Subject: Re: a", " Re: b", "\tx=y"},
+     "Subject",
+     "Re: a Re: b x=y"},
+    {"continuations end at the next header",
+     {"Subject: a", " b", "To: t@example.com", " u@example.com"},
+     "Subject",
+     "a b"},
+    {"the next header's own continuations",
+     {"Subject: a", " b", "To: t@example.com,", " u@example.com"},
+     "To",
+     "t@example.com, u@example.com"},
+    {"a continuation that looks like the header is no header",
+     {"X-Note: a", " Subject: fake", "\tSubject: fake"},
+     "Subject",
+     ""},
+    {"an empty first line takes its continuations", {"Subject: ", " folded"}, "Subject", " folded"},
+    {"without \": \" the first line has no \"=\" and is not found", {"Subject:folded", " on"}, "Subject", ""},
+    {"an \"=\" before the separator ends the name", {"X=Y: z", " w"}, "X", "Y=z w"},
+    {"a name holding \"=\" is never found", {"X=Y: z"}, "X=Y", ""},
+    {"a line without separator but with \"=\"", {"Subject=raw", " more"}, "Subject", "raw more"},
+};
+
+TEST(HeaderValue, FirstLineAndItsContinuations) {
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(HeaderValue(Headers(c.entries), c.name), c.value);
+    }
+}
+
+// Without continuation lines the value is what the "Name=value" copy gives,
+// whatever separator the list uses.
+TEST(HeaderValue, FirstLineIsTheNameValueLookup) {
+    for (const char* separator : {": ", ":", "=", ":=", ""}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " / separator \"" + separator + "\"");
+            TLines firstLines;
+            for (const std::string& entry : c.entries)
+                if (!TIdHeaderList::IsContinuation(entry))
+                    firstLines.push_back(entry);
+            const TIdHeaderList headers = Headers(firstLines, separator);
+            TStringList nameValues;
+            headers.ToNameValueList(nameValues);
+            EXPECT_EQ(HeaderValue(headers, c.name), nameValues.Values(c.name));
+        }
+    }
+}
+
+TEST(HeaderValue, ManyContinuationsJoinInOnePass) {
+    // A header folded over 100,000 lines, each piece behind a TAB.
+    TLines entries = {"Subject: 0"};
+    std::string expected = "0";
+    for (int i = 1; i <= 100000; ++i) {
+        entries.push_back("\t" + std::to_string(i));
+        expected += " " + std::to_string(i);
+    }
+    entries.push_back("To: t@example.com");
+    EXPECT_EQ(HeaderValue(Headers(entries), "Subject"), expected);
+}
+
+} // namespace
+} // namespace varnok
