@@ -31,7 +31,7 @@ void TConnectionCommands::Button1Click() {
     RunCommand([this] { Connect(); });
 }
 
-void TConnectionCommands::Connect() {
+bool TConnectionCommands::ConnectAndCount() {
     TIdPOP3& pop3 = *pop3_;
     // QUIT first, so that deletions marked in the old session take effect.
     if (pop3.IsConnected())
@@ -56,7 +56,7 @@ void TConnectionCommands::Connect() {
     } catch (const std::exception&) {
         if (mailbox_ != nullptr)
             mailbox_->AddMemoLine(Utf8ToCp1251("Число писем неизвестно"));
-        return;
+        return false;
     }
     MessageCount = count;
     if (mailbox_ != nullptr)
@@ -66,15 +66,19 @@ void TConnectionCommands::Connect() {
     if (MessageCount <= 0) {
         btnDisconnectClick();
         dialogs_.ShowMessage(Utf8ToCp1251("Нет почты"));
-        return;
+        return false;
     }
-    if (mailbox_ == nullptr)
+    return true;
+}
+
+void TConnectionCommands::Connect() {
+    if (!ConnectAndCount() || mailbox_ == nullptr)
         return;
     // The list afresh, then the window. An error of the header retrieval
     // ends the command here, in the error box, with the window not shown.
     TMessageRowSink& rows = mailbox_->MessageRows();
     rows.ClearMessageRows();
-    TMessageList(pop3, dialogs_, rows).FillMessageList();
+    TMessageList(*pop3_, dialogs_, rows).FillMessageList();
     mailbox_->OpenMailbox();
 }
 

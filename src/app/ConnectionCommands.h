@@ -39,6 +39,12 @@ class TConnectionCommands {
     // shows it.
     // Refused (nothing happens) while another network command waits.
     void Button1Click();
+    // The first half of the connect button, for front ends that go on
+    // without the listing: closes an open session, logs in, counts. True when
+    // the mailbox holds messages and the session is open; otherwise the user
+    // has been told why ("Нет почты", "Число писем неизвестно", ...).
+    // Failures it does not handle itself pass to the caller.
+    bool ConnectAndCount();
     // One line in the mailbox window's memo per status change.
     void IdPOP31Status(TIdStatus status);
     // Closes the session if one is open; "Отключился" in the status bar.

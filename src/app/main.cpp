@@ -6,6 +6,7 @@
 #include "app/forms/Unit2.h"
 #include "platform/Cp1251.h"
 #include "platform/FileUtils.h"
+#include "reception/IdMessageCoder.h"
 
 #include <QApplication>
 #include <clocale>
@@ -15,6 +16,8 @@ int main(int argc, char* argv[]) {
     using namespace varnok;
     // The mail folder's name uses the user's regional date and time formats.
     std::setlocale(LC_TIME, "");
+    // MIME before UUE: the order decides who claims a line.
+    RegisterMessageDecoders();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnok"));
 

@@ -8,6 +8,9 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
     TCliOptions options;
     bool hostGiven = false;
     bool userGiven = false;
+    bool mailDirGiven = false;
+    bool fetchListGiven = false;
+    std::string fetchOnlyOption;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -18,12 +21,22 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
             options.Verbose = true;
             continue;
         }
+        if (arg == "--headers") {
+            options.SaveHeaders = true;
+            fetchOnlyOption = arg;
+            continue;
+        }
         if (arg.rfind("--", 0) != 0) {
-            if (!options.Command.empty())
+            if (options.Command.empty()) {
+                if (arg != "list" && arg != "fetch")
+                    throw std::invalid_argument("неизвестная команда: " + arg);
+                options.Command = arg;
+            } else if (options.Command == "fetch" && !fetchListGiven) {
+                options.FetchList = arg;
+                fetchListGiven = true;
+            } else {
                 throw std::invalid_argument("лишний аргумент: " + arg);
-            if (arg != "list")
-                throw std::invalid_argument("неизвестная команда: " + arg);
-            options.Command = arg;
+            }
             continue;
         }
         // --name value or --name=value
@@ -38,6 +51,13 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
         } else if (name == "--user") {
             target = &options.User;
             userGiven = true;
+        } else if (name == "--mail-dir") {
+            target = &options.MailDir;
+            mailDirGiven = true;
+            fetchOnlyOption = name;
+        } else if (name == "--delete") {
+            target = &options.DeleteList;
+            fetchOnlyOption = name;
         } else if (name == "--password" || name == "--pass") {
             throw std::invalid_argument("пароль не принимается в командной строке, ее видят другие "
                                         "пользователи: задайте VARNOK_PASSWORD или введите его по запросу");
@@ -60,11 +80,17 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
         throw std::invalid_argument("не задан --host");
     if (!userGiven)
         throw std::invalid_argument("не задан --user");
+    if (options.Command != "fetch" && !fetchOnlyOption.empty())
+        throw std::invalid_argument("параметр " + fetchOnlyOption + " - только для fetch");
+    if (options.Command == "fetch" && (!mailDirGiven || options.MailDir.empty()))
+        throw std::invalid_argument("не задан --mail-dir");
     return options;
 }
 
 std::string CliHelpText() {
     return R"(Использование: varnok-cli list --host СЕРВЕР [--port ПОРТ] --user ИМЯ [--verbose]
+               varnok-cli fetch --host СЕРВЕР [--port ПОРТ] --user ИМЯ --mail-dir ПАПКА
+                          [--headers] [--delete СПИСОК] [СПИСОК]
                varnok-cli --help
 
 list  Перечисляет письма в ящике POP3 так же, как окно почтового ящика:
@@ -75,10 +101,29 @@ list  Перечисляет письма в ящике POP3 так же, как
       Вывод в UTF-8. Табуляции, переводы строк и другие управляющие символы
       внутри полей заменены пробелом, так что строка всегда одна.
 
+fetch Сохраняет письма так же, как кнопка "Получить выбранные письма":
+      каждое письмо - в свою папку внутри ПАПКИ (заголовки, текст,
+      вложения), затем удаляет с сервера письма из --delete.
+      СПИСОК - письма для сохранения: all (по умолчанию) или номера
+      и диапазоны через запятую, например 1,3,7-9. Номер больше числа
+      писем в ящике - ошибка в параметрах.
+      Письмо, которое просили и сохранить, и удалить, удаляется только
+      если оно сохранено целиком; иначе оно остается на сервере.
+      В стандартный вывод - строка на каждое письмо, поля через табуляцию:
+        N stored ПАПКА ФАЙЛ...   письмо сохранено (имена как на диске);
+        N refused                сервер не выдал письмо;
+        N failed ТЕКСТ           команда прервана на этом письме;
+        N deleted                письмо помечено для удаления;
+        N kept ПРИЧИНА           письмо не удалено: не сохранено целиком.
+      Сеанс закрывается командой QUIT, и сервер удаляет помеченные письма.
+
 Параметры:
   --host СЕРВЕР   имя или адрес сервера POP3
   --port ПОРТ     порт сервера (по умолчанию 110)
   --user ИМЯ      имя пользователя
+  --mail-dir ПАПКА  (fetch) папка для писем; создается, если ее нет
+  --headers       (fetch) сохранять заголовки сообщений (Headers.txt)
+  --delete СПИСОК (fetch) письма для удаления, как СПИСОК
   --verbose, -v   строки состояния соединения - в стандартный поток ошибок
   --help, -h      эта справка
 Значения можно писать и как --host=СЕРВЕР.
@@ -90,7 +135,11 @@ list  Перечисляет письма в ящике POP3 так же, как
 Сообщения, которые окно показало бы на экране (например "Нет почты" или
 ошибка чтения заголовка), выводятся в стандартный поток ошибок.
 
-Код возврата:
+Код возврата fetch: 0 - все запрошенные письма сохранены и удалены;
+1 - нет; 2 - ошибка в параметрах или нет пароля.
+Если стандартный поток ошибок - терминал, в нем видна строка хода работы.
+
+Код возврата list:
   0  список полный, или ящик пуст ("Нет почты", строк нет);
   1  список не полный: нет соединения, число писем неизвестно, ошибка при
      чтении заголовка или столбца; строки, прочитанные до ошибки, выведены,

@@ -1,12 +1,16 @@
-// varnok-cli: the mailbox listing without windows, for scripts and servers.
+// varnok-cli: the mailbox listing and the fetch without windows, for scripts
+// and servers.
 
 #include "cli/CliOptions.h"
+#include "cli/FetchRun.h"
 #include "cli/ListCommand.h"
 #include "cli/PasswordPrompt.h"
+#include "reception/IdMessageCoder.h"
 
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -29,5 +33,8 @@ int main(int argc, char** argv) {
         std::cerr << "varnok-cli: нет пароля: задайте VARNOK_PASSWORD или запустите программу в терминале\n";
         return ExitUsage;
     }
+    RegisterMessageDecoders();
+    if (options.Command == "fetch")
+        return RunFetch(options, *password, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
     return RunList(options, *password, std::cout, std::cerr);
 }

@@ -144,6 +144,30 @@ bool RenameNoReplace(const std::string& source, const std::string& target) {
     return true;
 }
 
+std::string ReadFileHead(const std::string& path, size_t count) {
+    FdGuard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        throw EFOpenError(path, SystemErrorText(errno));
+    std::string head(count, '\0');
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(fd.get(), head.data() + got, count - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EFOpenError(path, SystemErrorText(errno));
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    head.resize(got);
+    return head;
+}
+
+bool SetCurrentDir(const std::string& path) {
+    return ::chdir(path.c_str()) == 0;
+}
+
 std::string CreateUniqueTempFile(const std::string& prefix) {
     const char* dir = std::getenv("TMPDIR");
     std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/" + prefix + "XXXXXX";

@@ -22,6 +22,12 @@ bool CopyFileNoReplace(const std::string& source, const std::string& target);
 // Renames; refuses (false) when target exists already, never replacing it.
 bool RenameNoReplace(const std::string& source, const std::string& target);
 
+// Up to `count` bytes from the start of a file; raises EFOpenError when it
+// cannot be opened or read.
+std::string ReadFileHead(const std::string& path, size_t count);
+// Makes `path` the process's current folder; false (errno set) when it cannot.
+bool SetCurrentDir(const std::string& path);
+
 // Creates a new empty file with a unique name in the system's folder for
 // temporary files (mode 0600) and returns its path; raises EFCreateError.
 std::string CreateUniqueTempFile(const std::string& prefix = "varnok");

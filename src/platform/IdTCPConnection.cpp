@@ -278,8 +278,11 @@ TIdTCPClient::TFill TIdTCPClient::FillBuffer(int waitMs) {
     ssize_t got = ::recv(socket_, in_.data() + old, kRecvChunk, 0);
     int err = errno;
     in_.resize(old + static_cast<size_t>(std::max<ssize_t>(got, 0)));
-    if (got > 0)
+    if (got > 0) {
+        if (OnReceived)
+            OnReceived(static_cast<size_t>(got));
         return TFill::Data;
+    }
     if (got == 0)
         return TFill::Closed;
     if (err == EINTR || err == EAGAIN || err == EWOULDBLOCK)

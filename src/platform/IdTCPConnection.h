@@ -44,6 +44,9 @@ class TIdTCPClient {
     // Milliseconds a read may wait for data; 0 (or less) waits without limit.
     int ReadTimeout = 0;
     TIdStatusEvent OnStatus;
+    // Called after every receive with the number of bytes it brought (for
+    // progress displays).
+    std::function<void(size_t bytes)> OnReceived;
 
     // Connects to Host:Port. timeoutMs -1 or 0: with an active anti-freeze on
     // the main thread the connect is limited to 120000 ms and services the user

@@ -62,7 +62,12 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
         const char* message;
     } cases[] = {
         {{}, "не задана команда (см. --help)"},
-        {{"fetch", "--host", "h", "--user", "u"}, "неизвестная команда: fetch"},
+        {{"send", "--host", "h", "--user", "u"}, "неизвестная команда: send"},
+        {{"fetch", "--host", "h", "--user", "u"}, "не задан --mail-dir"},
+        {{"fetch", "--host", "h", "--user", "u", "--mail-dir="}, "не задан --mail-dir"},
+        {{"fetch", "--host", "h", "--user", "u", "--mail-dir", "d", "1", "2"}, "лишний аргумент: 2"},
+        {{"list", "--host", "h", "--user", "u", "--headers"}, "параметр --headers - только для fetch"},
+        {{"list", "--host", "h", "--user", "u", "--delete", "1"}, "параметр --delete - только для fetch"},
         {{"list", "list"}, "лишний аргумент: list"},
         {{"list", "--user", "u"}, "не задан --host"},
         {{"list", "--host", "h"}, "не задан --user"},

@@ -3,6 +3,7 @@
 #include "app/forms/AnchorPanel.h"
 #include "app/forms/FormLook.h"
 #include "app/forms/QtText.h"
+#include "app/forms/Unit2.h"
 #include "app/forms/WrapCheckBox.h"
 
 #include <QCoreApplication>
@@ -34,7 +35,8 @@ constexpr TColumn listColumns[] = {
 
 TForm1::TForm1(TNetworkWait& networkWait, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      networkWait_(networkWait) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Varnok.  Справка - F1 или Меню\\Помощь"));
     setFont(FormFont());
@@ -75,7 +77,7 @@ TForm1::TForm1(TNetworkWait& networkWait, QWidget* parent)
     btnChecked = new QPushButton(QStringLiteral("Получить выбранные письма"));
     btnChecked->setObjectName(QStringLiteral("btnChecked"));
     btnChecked->setAutoDefault(false);
-    connect(btnChecked, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnChecked, &QPushButton::clicked, this, &TForm1::btnCheckedClick);
     ClientArea->Place(btnChecked, QRect(440, 313, 209, 25), Qt::RightEdge | Qt::BottomEdge);
 
     cbSaveHeaders = new TWrapCheckBox(QStringLiteral("Сохранять заголовки сообщений"));
@@ -190,6 +192,37 @@ void TForm1::SetHeading(const std::string& caption) {
 
 void TForm1::SetStatusText(const std::string& text) {
     StatusBar1->showMessage(ToQString(text));
+}
+
+void TForm1::btnCheckedClick() {
+    if (networkWait_.NetworkWaiting())
+        return;
+    if (Form2 != nullptr)
+        TFetchCommand(Form2->IdPOP31(), Form2->Dialogs(), *this).btnCheckedClick();
+    // The button's result: the window closes whether the command ended
+    // normally or not.
+    accept();
+}
+
+int TForm1::MessageRowCount() const {
+    return viewZAgl->rowCount();
+}
+
+bool TForm1::RowHighlighted(int row) const {
+    return viewZAgl->selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+bool TForm1::SaveHeadersTicked() const {
+    return cbSaveHeaders->isChecked();
+}
+
+void TForm1::SetFetchCaption(const std::string& caption) {
+    btnChecked->setText(ToQString(caption));
+}
+
+void TForm1::CloseConnectionDialog() {
+    if (Form2 != nullptr)
+        Form2->close();
 }
 
 void TForm1::OpenMailbox() {

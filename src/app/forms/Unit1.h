@@ -2,6 +2,7 @@
 // The mailbox window Form1: the message list, the status memo, the fetch
 // button. Created hidden at start-up; shown modally from the connection dialog.
 
+#include "app/FetchCommand.h"
 #include "app/MailboxWindow.h"
 #include "app/NetworkWait.h"
 #include "platform/IdAntiFreeze.h"
@@ -25,7 +26,7 @@ namespace varnok {
 class TAnchorPanel;
 class TWrapCheckBox;
 
-class TForm1 : public QDialog, public TMailboxWindow, public TMessageRowSink {
+class TForm1 : public QDialog, public TMailboxWindow, public TMessageRowSink, public TFetchWindow {
     Q_OBJECT
 
   public:
@@ -56,6 +57,20 @@ class TForm1 : public QDialog, public TMailboxWindow, public TMessageRowSink {
     void SetMessageCell(int row, TMessageColumn column, const std::string& text) override;
     void SetMessageImage(int row, int imageIndex) override;
 
+    // The fetch button: stores the ticked messages, deletes the highlighted
+    // ones, and closes the window however the command ends. Refused while a
+    // network call waits. Runs on the connection dialog's session.
+    void btnCheckedClick();
+    // The list as the fetch command reads it: ticks, highlights (selected
+    // rows), the header check box, the button's caption.
+    int MessageRowCount() const override;
+    bool RowTicked(int row) const override { return RowChecked(row); }
+    bool RowHighlighted(int row) const override;
+    bool SaveHeadersTicked() const override;
+    void SetFetchCaption(const std::string& caption) override;
+    // Closes Form2, whose close query asks about the session.
+    void CloseConnectionDialog() override;
+
     // Menu bar above the client area.
     QVBoxLayout* FrameLayout;
     // Everything below the menu: 651 x 433 at design size.
@@ -69,6 +84,9 @@ class TForm1 : public QDialog, public TMailboxWindow, public TMessageRowSink {
     // Row icons by index: 0 a listed message, 1 a fetched one.
     QList<QIcon> ImageList1;
     std::unique_ptr<TIdAntiFreeze> IdAntiFreeze1;
+
+  private:
+    TNetworkWait& networkWait_;
 };
 
 // The application-wide reference to the mailbox window.

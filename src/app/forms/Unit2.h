@@ -31,6 +31,7 @@ class TForm2 : public QDialog, private TConnectionFields {
     void SetMailboxWindow(TMailboxWindow* mailbox) { commands_->SetMailboxWindow(mailbox); }
     TConnectionCommands& Commands() { return *commands_; }
     TIdPOP3& IdPOP31() { return commands_->IdPOP31(); }
+    TUserDialogs& Dialogs() { return dialogs_; }
 
     // The boxes' entries and texts (Windows-1251) to and from the controls.
     TComboBoxContent HostBox() const;

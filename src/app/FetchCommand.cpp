@@ -1,0 +1,268 @@
+#include "app/FetchCommand.h"
+
+#include "app/ErrorText.h"
+#include "app/HeaderValue.h"
+#include "app/MessageRowSink.h"
+#include "app/SharedValues.h"
+#include "app/StoreNames.h"
+#include "decode/Deco_module_ver2.h"
+#include "message/IdMessage.h"
+#include "platform/Cp1251.h"
+#include "platform/Exceptions.h"
+#include "platform/FileUtils.h"
+#include "platform/StrUtils.h"
+#include "platform/StringList.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace varnok {
+
+namespace {
+
+// The command ends here; the user has been told why already.
+struct TCommandEnded {
+    std::string Text;
+};
+
+std::string Cp(const char* utf8) {
+    return Utf8ToCp1251(utf8);
+}
+
+// The program's texts are Windows-1251, so that is the charset generated
+// header words are labelled with.
+void HeaderCharsetIsWindows1251(TIdMessage*, TTransfer&, char&, std::string& charSet) {
+    charSet = "windows-1251";
+}
+
+// Stores one retrieved message in its folder below MailDir.
+class TMessageStore {
+  public:
+    TMessageStore(TIdMessage& message, int number, TUserDialogs& dialogs)
+        : message_(message), number_(number), dialogs_(dialogs) {}
+
+    // The folder for the message, made and made current. Raises
+    // TCommandEnded when every collision name is taken.
+    void MakeFolder(const std::string& baseName) {
+        std::string name = MakeDirName(baseName);
+        bool refused = UnsafeFolderName(name);
+        if (!refused) {
+            TFolderChoice choice =
+                PickFolderName(name, [](const std::string& n) { return DirectoryExists(FsPath(n)); });
+            if (!choice.Accepted) {
+                const std::string text = Cp("Много писем с одинаковым адресом: ") + choice.Name;
+                dialogs_.ShowMessage(text);
+                throw TCommandEnded{text};
+            }
+            name = std::move(choice.Name);
+            refused = !CreateDir(FsPath(name));
+        }
+        if (refused) {
+            dialogs_.ShowMessage(Cp("Не могу создать папку DirNam= ") + name);
+            name = "Director_" + IntToStr(static_cast<int64_t>(number_) * 10);
+            dialogs_.ShowMessage(Cp("Создаю рабочую папку: ") + name);
+            (void)CreateDir(FsPath(name));
+        }
+        folder_ = name;
+        if (!SetCurrentDir(FsPath(folder_)))
+            throw EInOutError(Cp1251ToUtf8(MailDir + "/" + folder_) + ": " + SystemErrorText(errno));
+    }
+
+    void SaveHeaders() {
+        message_.SaveToFile(FsPath(folder_ + "/Headers.txt"), true);
+        files_.push_back("Headers.txt");
+    }
+
+    // A message without parts: its body decoded by its transfer encoding
+    // and charset, one line per line.
+    void SaveBody(const std::string& charset) {
+        TStringList lines;
+        lines.SetText(DecodeBodyText(BodyTransferEncoding, charset, message_.Body().Text()));
+        const std::string name = IsHtmlContentType(message_.ContentType()) ? "Body.htm" : "Body.txt";
+        WriteWholeFile(FsPath(folder_ + "/" + name), lines.Text());
+        files_.push_back(name);
+    }
+
+    void SaveParts() {
+        TIdMessageParts& parts = message_.MessageParts();
+        for (int i = 0; i < parts.Count(); ++i) {
+            const int partNumber = i + 1;
+            if (auto* attachment = dynamic_cast<TIdAttachment*>(&parts[i]))
+                SaveAttachment(*attachment);
+            else if (auto* text = dynamic_cast<TIdText*>(&parts[i]))
+                SaveText(*text, partNumber);
+        }
+    }
+
+    const std::string& Folder() const { return folder_; }
+    const std::vector<std::string>& Files() const { return files_; }
+    // Empty when everything of the message was written.
+    const std::string& Shortfall() const { return shortfall_; }
+
+  private:
+    static std::string FsPath(const std::string& relative) { return Cp1251ToUtf8(MailDir + "/" + relative); }
+
+    void SaveAttachment(const TIdAttachment& attachment) {
+        std::string name = AttachmentBaseName(attachment.FileName());
+        const std::string fullPath = MailDir + "/" + folder_ + "/" + name;
+        if (UnsafeFileName(name)) {
+            NotWritten(fullPath);
+            return;
+        }
+        if (!FileExists(FsPath(folder_ + "/" + name))) {
+            try {
+                attachment.SaveToFile(FsPath(folder_ + "/" + name));
+            } catch (const std::exception&) {
+                NotWritten(fullPath);
+                if (HasExtension(name))
+                    return;
+            }
+        } else {
+            // Every candidate is tried; when the last is taken too, the copy
+            // refuses it and the command ends.
+            name = PickCollisionName(name, MaxCollisionNumbers, [this](const std::string& n) {
+                       return FileExists(FsPath(folder_ + "/" + n));
+                   }).Name;
+            attachment.SaveToFile(FsPath(folder_ + "/" + name));
+        }
+        if (!HasExtension(name))
+            name = AddPictureExtension(name);
+        files_.push_back(name);
+    }
+
+    // The type test and the rename that never replaces; the name the file
+    // has afterwards.
+    std::string AddPictureExtension(const std::string& name) {
+        const std::string path = FsPath(folder_ + "/" + name);
+        const std::string extended = name + PictureExtension(ReadFileHead(path, PictureSniffBytes));
+        if (RenameNoReplace(path, FsPath(folder_ + "/" + extended)))
+            return extended;
+        dialogs_.ShowMessage("ERR= " + IntToStr(errno) + Cp(" - Ошибка переименования прикрепленного файла"));
+        return name;
+    }
+
+    void SaveText(const TIdText& text, int partNumber) {
+        std::string content = text.Body().Text();
+        if (Trim(content).empty())
+            return;
+        const std::string name = "Text" + IntToStr(static_cast<int64_t>(number_) * 1000 + partNumber * 10) +
+                                 (IsHtmlContentType(text.ContentType()) ? ".htm" : ".txt");
+        WriteWholeFile(FsPath(folder_ + "/" + name), content);
+        files_.push_back(name);
+    }
+
+    void NotWritten(const std::string& fullPath) {
+        const std::string text = Cp("НЕ записал файл ") + fullPath;
+        dialogs_.ShowMessage(text);
+        if (shortfall_.empty())
+            shortfall_ = text;
+    }
+
+    static bool HasExtension(const std::string& name) { return name.find('.') != std::string::npos; }
+
+    TIdMessage& message_;
+    const int number_;
+    TUserDialogs& dialogs_;
+    std::string folder_;
+    std::vector<std::string> files_;
+    std::string shortfall_;
+};
+
+} // namespace
+
+struct TFetchCommand::TRowOutcome {
+    bool Ticked = false;      // when the command reached the row
+    bool StoredWhole = false; // retrieved and every file of it written
+    std::string Shortfall;    // why a ticked row was not stored whole
+};
+
+TFetchCommand::TFetchCommand(TIdPOP3& pop3, TUserDialogs& dialogs, TFetchWindow& window, TFetchReport* report)
+    : pop3_(pop3), dialogs_(dialogs), window_(window), report_(report != nullptr ? *report : noReport_) {}
+
+bool TFetchCommand::btnCheckedClick() {
+    currentNumber_ = 0;
+    try {
+        std::vector<TRowOutcome> outcomes(static_cast<size_t>(std::max(0, MessageCount)));
+        FetchRows(outcomes);
+        DeleteRows(outcomes);
+    } catch (const TCommandEnded& ended) {
+        report_.Failed(currentNumber_, ended.Text);
+        return false;
+    } catch (const std::exception& e) {
+        ShowFailure(ErrorBoxText(e));
+        return false;
+    }
+    window_.SetFetchCaption(Cp("ГОТОВО"));
+    window_.CloseConnectionDialog();
+    return true;
+}
+
+void TFetchCommand::ShowFailure(const std::string& text) {
+    dialogs_.ShowError(text);
+    report_.Failed(currentNumber_, text);
+}
+
+void TFetchCommand::FetchRows(std::vector<TRowOutcome>& outcomes) {
+    // One message object serves every message.
+    TIdMessage message;
+    message.SetOnInitializeISO(HeaderCharsetIsWindows1251);
+    const int rows = std::min(window_.MessageRowCount(), static_cast<int>(outcomes.size()));
+    for (int row = 0; row < rows; ++row) {
+        if (!window_.RowTicked(row))
+            continue;
+        TRowOutcome& outcome = outcomes[static_cast<size_t>(row)];
+        outcome.Ticked = true;
+        currentNumber_ = row + 1;
+        report_.Retrieving(currentNumber_);
+        message.Clear();
+        if (!pop3_.RetrieveMsg(currentNumber_, message)) {
+            outcome.Shortfall = Cp("сервер не выдал письмо");
+            report_.Refused(currentNumber_);
+            continue;
+        }
+        TMessageStore store(message, currentNumber_, dialogs_);
+        const TIdHeaderList& headers = message.Headers();
+        const std::string from = DecodeMimeWord(HeaderValue(headers, "From"));
+        const std::string subject = DecodeMimeWord(HeaderValue(headers, "Subject"));
+        const std::string date = HeaderValue(headers, "Date");
+        const std::string charset = GetCharset(message.ContentType());
+        BodyTransferEncoding = HeaderValue(headers, "Content-Transfer-Encoding");
+        window_.SetMessageImage(row, ImageFetched);
+
+        store.MakeFolder("_OT_" + from + "_O_" + subject + "_DATE_" + date);
+        if (window_.SaveHeadersTicked())
+            store.SaveHeaders();
+        if (message.MessageParts().Count() == 0)
+            store.SaveBody(charset);
+        else
+            store.SaveParts();
+
+        outcome.StoredWhole = store.Shortfall().empty();
+        outcome.Shortfall = store.Shortfall();
+        report_.Stored(currentNumber_, store.Folder(), store.Files(), outcome.StoredWhole);
+    }
+}
+
+void TFetchCommand::DeleteRows(const std::vector<TRowOutcome>& outcomes) {
+    std::string keptNumbers;
+    const int rows = std::min(window_.MessageRowCount(), static_cast<int>(outcomes.size()));
+    for (int row = 0; row < rows; ++row) {
+        if (!window_.RowHighlighted(row))
+            continue;
+        currentNumber_ = row + 1;
+        const TRowOutcome& outcome = outcomes[static_cast<size_t>(row)];
+        // The only copy of a message asked for and not stored stays on the server.
+        if ((outcome.Ticked || window_.RowTicked(row)) && !outcome.StoredWhole) {
+            keptNumbers += (keptNumbers.empty() ? "" : ", ") + IntToStr(currentNumber_);
+            report_.Kept(currentNumber_, outcome.Ticked ? outcome.Shortfall : Cp("письмо не получено"));
+            continue;
+        }
+        pop3_.DeleteMsg(currentNumber_);
+        report_.Deleted(currentNumber_);
+    }
+    if (!keptNumbers.empty())
+        dialogs_.ShowMessage(Cp("Не удалены с сервера письма, которые не удалось сохранить целиком: ") +
+                             keptNumbers);
+}
+
+} // namespace varnok

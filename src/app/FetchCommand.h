@@ -1,0 +1,78 @@
+#pragma once
+// The mailbox window's fetch command ("Получить выбранные письма"): every
+// ticked message is retrieved and stored in a folder of its own below the
+// mail folder, the highlighted ones are then marked for deletion, and the
+// connection dialog is closed, which asks whether to end the session.
+
+#include "app/UserDialogs.h"
+#include "pop3/IdPOP3.h"
+
+#include <string>
+#include <vector>
+
+namespace varnok {
+
+// The mailbox window as the fetch command sees it. Ticks and highlights are
+// read at the moment the command reaches a row, so changes the user makes
+// while it runs count for the rows still ahead.
+class TFetchWindow {
+  public:
+    virtual ~TFetchWindow() = default;
+
+    virtual int MessageRowCount() const = 0;
+    // Ticked: store the message of that row (row k is message k + 1).
+    virtual bool RowTicked(int row) const = 0;
+    // Highlighted: delete the message of that row.
+    virtual bool RowHighlighted(int row) const = 0;
+    virtual void SetMessageImage(int row, int imageIndex) = 0;
+    // "Сохранять заголовки сообщений".
+    virtual bool SaveHeadersTicked() const = 0;
+    virtual void SetFetchCaption(const std::string& caption) = 0;
+    // Closes the connection dialog; its close query decides about the session.
+    virtual void CloseConnectionDialog() = 0;
+};
+
+// What became of each message, for front ends that report it line by line.
+// Texts are Windows-1251; folder and file names as they are on disk.
+class TFetchReport {
+  public:
+    virtual ~TFetchReport() = default;
+    virtual void Retrieving(int /*number*/) {}
+    // `whole` is false when something of the message could not be written.
+    virtual void Stored(int /*number*/, const std::string& /*folder*/,
+                        const std::vector<std::string>& /*files*/, bool /*whole*/) {}
+    virtual void Refused(int /*number*/) {}
+    // The command ended at this message with that text.
+    virtual void Failed(int /*number*/, const std::string& /*text*/) {}
+    virtual void Deleted(int /*number*/) {}
+    // Highlighted, but kept: it was ticked and not stored whole.
+    virtual void Kept(int /*number*/, const std::string& /*reason*/) {}
+};
+
+class TFetchCommand {
+  public:
+    // Uses the open session of `pop3`; the mail folder is MailDir and the rows
+    // are at most MessageCount (the shared values).
+    TFetchCommand(TIdPOP3& pop3, TUserDialogs& dialogs, TFetchWindow& window, TFetchReport* report = nullptr);
+
+    // The fetch button. A failure that ends the command is shown in the
+    // standard error box; then nothing is deleted and the caption and the
+    // connection dialog stay. Returns true when the command ran to its end.
+    bool btnCheckedClick();
+
+  private:
+    struct TRowOutcome;
+    void FetchRows(std::vector<TRowOutcome>& outcomes);
+    bool StoreMessage(int row, TRowOutcome& outcome);
+    void DeleteRows(const std::vector<TRowOutcome>& outcomes);
+    void ShowFailure(const std::string& text);
+
+    TIdPOP3& pop3_;
+    TUserDialogs& dialogs_;
+    TFetchWindow& window_;
+    TFetchReport noReport_;
+    TFetchReport& report_;
+    int currentNumber_ = 0;
+};
+
+} // namespace varnok

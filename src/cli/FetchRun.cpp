@@ -1,0 +1,198 @@
+#include "cli/FetchRun.h"
+
+#include "app/ConnectionCommands.h"
+#include "app/ErrorText.h"
+#include "app/FetchCommand.h"
+#include "app/NetworkWait.h"
+#include "app/SharedValues.h"
+#include "cli/FetchProgress.h"
+#include "cli/ListCommand.h"
+#include "cli/ListOutput.h"
+#include "cli/MessageSelection.h"
+#include "cli/TerminalWindows.h"
+#include "platform/Cp1251.h"
+#include "platform/FileUtils.h"
+
+#include <cerrno>
+#include <functional>
+#include <stdexcept>
+#include <unistd.h>
+#include <vector>
+
+namespace varnok {
+
+namespace {
+
+// The mailbox window of a fetch run: the rows named on the command line are
+// ticked and highlighted; closing the connection dialog ends the session.
+class TCliFetchWindow : public TFetchWindow {
+  public:
+    TCliFetchWindow(std::vector<bool> ticked, std::vector<bool> highlighted, bool saveHeaders,
+                    std::function<void()> closeSession)
+        : ticked_(std::move(ticked)), highlighted_(std::move(highlighted)), saveHeaders_(saveHeaders),
+          closeSession_(std::move(closeSession)) {}
+
+    int MessageRowCount() const override { return static_cast<int>(ticked_.size()); }
+    bool RowTicked(int row) const override { return ticked_.at(static_cast<size_t>(row)); }
+    bool RowHighlighted(int row) const override { return highlighted_.at(static_cast<size_t>(row)); }
+    void SetMessageImage(int, int) override {}
+    bool SaveHeadersTicked() const override { return saveHeaders_; }
+    void SetFetchCaption(const std::string&) override {}
+    void CloseConnectionDialog() override { closeSession_(); }
+
+  private:
+    std::vector<bool> ticked_;
+    std::vector<bool> highlighted_;
+    bool saveHeaders_;
+    std::function<void()> closeSession_;
+};
+
+// One line per message on standard output; counts what was done.
+class TFetchLines : public TFetchReport {
+  public:
+    TFetchLines(std::ostream& out, TFetchProgress& progress) : out_(out), progress_(progress) {}
+
+    void Retrieving(int) override { progress_.StartMessage(++ordinal_); }
+    void Stored(int number, const std::string& folder, const std::vector<std::string>& files,
+                bool whole) override {
+        std::string line = std::to_string(number) + "\tstored\t" + ListCell(folder);
+        for (const std::string& file : files)
+            line += "\t" + ListCell(file);
+        Print(line);
+        if (whole)
+            ++storedWhole_;
+    }
+    void Refused(int number) override { Print(std::to_string(number) + "\trefused"); }
+    void Failed(int number, const std::string& text) override {
+        Print(std::to_string(number) + "\tfailed\t" + ListCell(text));
+    }
+    void Deleted(int number) override {
+        Print(std::to_string(number) + "\tdeleted");
+        ++deleted_;
+    }
+    void Kept(int number, const std::string& reason) override {
+        Print(std::to_string(number) + "\tkept\t" + ListCell(reason));
+    }
+
+    int StoredWhole() const { return storedWhole_; }
+    int Deleted() const { return deleted_; }
+
+  private:
+    void Print(const std::string& line) {
+        progress_.Clear();
+        out_ << line << '\n' << std::flush;
+    }
+
+    std::ostream& out_;
+    TFetchProgress& progress_;
+    int ordinal_ = 0;
+    int storedWhole_ = 0;
+    int deleted_ = 0;
+};
+
+int CountOf(const std::vector<bool>& rows) {
+    int n = 0;
+    for (bool row : rows)
+        n += row ? 1 : 0;
+    return n;
+}
+
+// The folder as an absolute path: the fetch makes each message folder the
+// current one in turn.
+std::string AbsolutePath(const std::string& path) {
+    if (!path.empty() && path.front() == '/')
+        return path;
+    std::vector<char> buf(4096);
+    if (::getcwd(buf.data(), buf.size()) == nullptr)
+        return path;
+    return std::string(buf.data()) + "/" + path;
+}
+
+} // namespace
+
+int RunFetch(const TCliOptions& options, const std::string& password, std::ostream& out, std::ostream& err,
+             bool progressLine) {
+    TMessageSelection toFetch, toDelete;
+    try {
+        toFetch = TMessageSelection::Parse(options.FetchList);
+        if (!options.DeleteList.empty())
+            toDelete = TMessageSelection::Parse(options.DeleteList);
+    } catch (const std::invalid_argument& e) {
+        err << "varnok-cli: " << e.what() << '\n';
+        return ExitUsage;
+    }
+
+    // The program's file names are Windows-1251 text: a folder whose path
+    // has characters outside it could not be found again.
+    const std::string dir = AbsolutePath(options.MailDir);
+    if (Cp1251ToUtf8(Utf8ToCp1251(dir)) != dir) {
+        err << "varnok-cli: путь к папке писем содержит символы вне кодировки Windows-1251: " << dir << '\n';
+        return ExitUsage;
+    }
+    if (!DirectoryExists(dir) && !CreateDir(dir)) {
+        err << "varnok-cli: не могу создать папку " << dir << ": " << SystemErrorText(errno) << '\n';
+        return ExitNotFetched;
+    }
+    MailDir = Utf8ToCp1251(dir);
+
+    TTerminalWindows windows(options, password, out, err);
+    TNetworkWait networkWait;
+    TConnectionCommands commands(windows, windows, networkWait);
+    commands.SetMailboxWindow(&windows);
+    TIdPOP3& pop3 = commands.IdPOP31();
+    pop3.OnStatus = [&](TIdStatus status, const std::string&) {
+        if (options.Verbose)
+            commands.IdPOP31Status(status);
+    };
+    auto endSession = [&] {
+        try {
+            if (pop3.IsConnected())
+                commands.btnDisconnectClick();
+        } catch (const std::exception& e) {
+            windows.ShowError(ErrorBoxText(e));
+        }
+    };
+    MessageCount = 0;
+
+    bool counted = false;
+    try {
+        counted = commands.ConnectAndCount();
+    } catch (const std::exception& e) {
+        windows.ShowError(ErrorBoxText(e));
+    }
+    const int highest = std::max(toFetch.HighestNumber(), toDelete.HighestNumber());
+    if (!counted) {
+        endSession();
+        // An empty mailbox: nothing to do, unless messages were named.
+        if (windows.Counted() && !windows.ErrorShown() && MessageCount <= 0)
+            return highest > 0 ? ExitUsage : ExitFetched;
+        return ExitNotFetched;
+    }
+    if (highest > MessageCount) {
+        err << "varnok-cli: в ящике " << MessageCount << " писем, письма " << highest << " нет\n";
+        endSession();
+        return ExitUsage;
+    }
+
+    std::vector<bool> ticked = toFetch.Rows(MessageCount);
+    std::vector<bool> highlighted = toDelete.Rows(MessageCount);
+    const int requestedStores = CountOf(ticked);
+    const int requestedDeletions = CountOf(highlighted);
+
+    TFetchProgress progress(err, progressLine, requestedStores);
+    windows.BeforeMessage = [&progress] { progress.Clear(); };
+    pop3.OnReceived = [&progress](size_t bytes) { progress.Received(bytes); };
+    TCliFetchWindow window(std::move(ticked), std::move(highlighted), options.SaveHeaders, endSession);
+    TFetchLines lines(out, progress);
+    const bool completed = TFetchCommand(pop3, windows, window, &lines).btnCheckedClick();
+    progress.Clear();
+    pop3.OnReceived = nullptr;
+    // Also after a command that ended early: what was marked is marked.
+    endSession();
+
+    const bool allDone = completed && lines.StoredWhole() == requestedStores &&
+                         lines.Deleted() == requestedDeletions && !windows.ErrorShown();
+    return allDone ? ExitFetched : ExitNotFetched;
+}
+
+} // namespace varnok

@@ -1,0 +1,23 @@
+#pragma once
+// varnok-cli fetch: the mailbox window's fetch command with the terminal as
+// its windows. One line per message on standard output, tab-separated, in
+// UTF-8; the texts the windows would show on standard error.
+
+#include "cli/CliOptions.h"
+
+#include <ostream>
+#include <string>
+
+namespace varnok {
+
+// Exit statuses besides the usage error of the listing.
+inline constexpr int ExitFetched = 0;    // every requested message stored whole and deleted
+inline constexpr int ExitNotFetched = 1; // something requested was not done
+
+// Connects, counts (STAT), retrieves and stores the requested messages,
+// deletes the requested ones, and ends the session with QUIT. `progress`
+// draws a live progress line on `err` (for a terminal).
+int RunFetch(const TCliOptions& options, const std::string& password, std::ostream& out, std::ostream& err,
+             bool progress);
+
+} // namespace varnok

@@ -1,0 +1,31 @@
+#pragma once
+// Which messages a varnok-cli command is about: "all", or message numbers and
+// ranges such as "1,3,7-9".
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace varnok {
+
+class TMessageSelection {
+  public:
+    // No message.
+    TMessageSelection() = default;
+    // Raises std::invalid_argument with a message for the user on anything
+    // but "all" or comma-separated numbers (from 1) and ranges "a-b", a <= b.
+    static TMessageSelection Parse(std::string_view text);
+
+    bool All() const { return all_; }
+    // The highest number named; 0 for "all" or no message.
+    int HighestNumber() const;
+    // One flag per row (message number - 1) of a mailbox of `count` messages.
+    // Numbers above `count` must have been refused by the caller.
+    std::vector<bool> Rows(int count) const;
+
+  private:
+    bool all_ = false;
+    std::vector<std::pair<int, int>> ranges_;
+};
+
+} // namespace varnok

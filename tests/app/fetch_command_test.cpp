@@ -1,0 +1,337 @@
+// The fetch command against a scripted POP3 server: what it stores where, how
+// it names folders and files, what it deletes, and where a failure ends it.
+
+#include "app/FetchCommand.h"
+#include "app/FetchTestSupport.h"
+#include "app/ScriptedDialogs.h"
+#include "app/SharedValues.h"
+#include "app/TempFolder.h"
+#include "reception/IdMessageCoder.h"
+#include "support/ScriptedPop3Server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace varnok {
+namespace {
+
+using TLines = std::vector<std::string>;
+using test::ReadBytes;
+
+const std::string kSender = "From: Test Sender\r\nSubject: =?koi8-r?B?8NLJ18XU?=\r\n"
+                            "Date: Mon, 14 Dec 2026 13:15:02 +0300\r\n";
+const std::string kSenderFolder = "_OT_Test Sender_O_Привет_DATE_Mon, 14 Dec 2026 13~15~02 +0300";
+
+std::string Plain(const std::string& headerLines, const std::string& body) {
+    return headerLines + "\r\n" + body;
+}
+
+std::string Jpeg(unsigned seed) {
+    return "\xFF\xD8\xFF\xE0" + test::PatternBytes(300, seed);
+}
+
+class FetchCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        savedCwd_ = std::filesystem::current_path();
+        mailDir_ = temp_.Path() + "/mail";
+        std::filesystem::create_directory(mailDir_);
+        RegisterMessageDecoders();
+        MailDir = Utf8ToCp1251(mailDir_);
+        BodyTransferEncoding.clear();
+        server_.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK");
+    }
+    void TearDown() override { std::filesystem::current_path(savedCwd_); }
+
+    void Retr(int n, const std::string& message) {
+        server_.Expect("RETR " + std::to_string(n)).Send("+OK\r\n" + test::DotStuffed(message));
+    }
+    void Dele(int n) { server_.Reply("DELE " + std::to_string(n), "+OK"); }
+
+    // Logs in and runs the command with as many messages as the window has rows.
+    bool Run() {
+        MessageCount = window_.MessageRowCount();
+        server_.Start();
+        pop_.Host = "127.0.0.1";
+        pop_.Port = server_.Port();
+        pop_.Username = "u";
+        pop_.Password = "p";
+        pop_.ReadTimeout = 5000;
+        pop_.OpenSession();
+        return TFetchCommand(pop_, dialogs_, window_).btnCheckedClick();
+    }
+
+    // Ends the session; the commands the server got after the login.
+    TLines Finish() {
+        pop_.CloseSession();
+        EXPECT_TRUE(server_.WaitDone());
+        EXPECT_EQ(server_.Mismatches(), TLines{});
+        TLines commands = server_.Received();
+        commands.erase(commands.begin(), commands.begin() + 2);
+        return commands;
+    }
+
+    std::string Stored(const std::string& relative) const { return ReadBytes(mailDir_ + "/" + relative); }
+    TLines Tree() const { return TreeOf(mailDir_); }
+
+    TTempFolder temp_;
+    std::string mailDir_;
+    std::filesystem::path savedCwd_;
+    TScriptedPop3Server server_;
+    TIdPOP3 pop_;
+    TScriptedDialogs dialogs_;
+    TFakeFetchWindow window_;
+};
+
+TEST_F(FetchCommandTest, NothingTickedOrHighlightedStoresAndDeletesNothing) {
+    window_.SetRows("..", "..");
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Finish(), TLines{"QUIT"});
+    EXPECT_EQ(Tree(), TLines{});
+    EXPECT_EQ(window_.Caption, "ГОТОВО");
+    EXPECT_EQ(window_.Closed, 1);
+    EXPECT_EQ(dialogs_.Shown, TLines{});
+}
+
+TEST_F(FetchCommandTest, StoresSinglePartMessageInFolderNamedAfterItsHeaders) {
+    window_.SetRows(".x", "..");
+    window_.SaveHeaders = true;
+    Retr(2, Plain(kSender + "Content-Type: text/plain; charset=koi8-r\r\nContent-Transfer-Encoding: 8bit\r\n",
+                  "\xF0\xD2\xC9\xD7\xC5\xD4\r\nline two\r\n"));
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Finish(), (TLines{"RETR 2", "QUIT"}));
+    EXPECT_EQ(Tree(), (TLines{kSenderFolder, kSenderFolder + "/Body.txt", kSenderFolder + "/Headers.txt"}));
+    EXPECT_EQ(Stored(kSenderFolder + "/Body.txt"), "\xCF\xF0\xE8\xE2\xE5\xF2\r\nline two\r\n");
+    const std::string headers = Stored(kSenderFolder + "/Headers.txt");
+    EXPECT_NE(headers.find("\r\nX-Library: Varnok 1.0\r\n"), std::string::npos) << headers;
+    EXPECT_EQ(headers.substr(headers.size() - 4), "\r\n\r\n");
+    EXPECT_EQ(window_.Images, (std::map<int, int>{{1, 1}}));
+    EXPECT_EQ(BodyTransferEncoding, "8bit");
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(mailDir_) / kSenderFolder);
+    EXPECT_EQ(dialogs_.Shown, TLines{});
+}
+
+TEST_F(FetchCommandTest, BodyFileByContentTypeSplitAtEveryLineBreak) {
+    struct TCase {
+        std::string headers;
+        std::string body;
+        std::string file;
+        std::string content;
+    };
+    const TCase cases[] = {
+        {"Content-Type: text/html\r\n", "<p>hi</p>\r\n", "Body.htm", "<p>hi</p>\r\n"},
+        {"Content-Type: TEXT/XHTML\r\n", "x\r\n", "Body.htm", "x\r\n"},
+        {"", "", "Body.txt", ""},
+        {"", std::string("one\rtwo\r\nthree\r\n"), "Body.txt", "one\r\ntwo\r\nthree\r\n"},
+        {"", std::string("kept\r\ncut\0after\r\nlost\r\n", 23), "Body.txt", "kept\r\ncut\r\n"},
+        {"Content-Type: text/plain; charset=utf-8\r\n", "\xD0\x9F\xD1\x80\xD0\xB8\r\n", "Body.txt",
+         "\xCF\xF0\xE8\r\n"},
+    };
+    std::string ticks;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ticks += 'x';
+        Retr(static_cast<int>(i) + 1,
+             Plain("From: a\r\nSubject: case " + std::to_string(i) + "\r\n" + cases[i].headers,
+                   cases[i].body));
+    }
+    window_.SetRows(ticks, "");
+    EXPECT_TRUE(Run());
+    Finish();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string folder = "_OT_a_O_case " + std::to_string(i) + "_DATE_";
+        EXPECT_EQ(TreeOf(mailDir_ + "/" + folder), TLines{cases[i].file}) << i;
+        EXPECT_EQ(Stored(folder + "/" + cases[i].file), cases[i].content) << i;
+    }
+}
+
+TEST_F(FetchCommandTest, SameMessageAgainGetsCumulativeCollisionNames) {
+    window_.SetRows("xxx", "");
+    const std::string message = Plain(kSender, "body\r\n");
+    for (int n = 1; n <= 3; ++n)
+        Retr(n, message);
+    EXPECT_TRUE(Run());
+    Finish();
+    EXPECT_EQ(Tree(),
+              (TLines{kSenderFolder, kSenderFolder + "/Body.txt", kSenderFolder + "0",
+                      kSenderFolder + "0/Body.txt", kSenderFolder + "01", kSenderFolder + "01/Body.txt"}));
+}
+
+TEST_F(FetchCommandTest, FolderNameWithSlashFallsBackToNumberedFolder) {
+    window_.SetRows("..x", "");
+    Retr(3, Plain("From: a\r\nSubject: 1/2\r\n", "x\r\n"));
+    EXPECT_TRUE(Run());
+    Finish();
+    EXPECT_EQ(dialogs_.Shown, (TLines{"message: Не могу создать папку DirNam= _OT_a_O_1/2_DATE_",
+                                      "message: Создаю рабочую папку: Director_30"}));
+    EXPECT_EQ(Tree(), (TLines{"Director_30", "Director_30/Body.txt"}));
+}
+
+// A sender who names folders and files to climb out of the mail folder, and
+// a folder of the same first component made beforehand, gets nothing written
+// outside it.
+TEST_F(FetchCommandTest, HostileNamesStayInsideTheMailFolder) {
+    const std::string escape = "x/../../../escaped";
+    std::filesystem::create_directory(mailDir_ + "/_OT_x");
+    window_.SetRows("xxx", "");
+    Retr(1, Plain("From: " + escape + "\r\nSubject: s\r\n", "x\r\n"));
+    Retr(2, Plain("From: a\r\nSubject: ..\\..\\..\\escaped\r\n", "x\r\n"));
+    Retr(3, MultipartMessage("From: b\r\nSubject: c\r\n",
+                             {AttachmentPart("..", "dots"), AttachmentPart(".", "dot"),
+                              AttachmentPart("../../escaped", "up")}));
+    const TLines outsideBefore = TreeOf(temp_.Path());
+    EXPECT_TRUE(Run());
+    Finish();
+    EXPECT_EQ(Tree(), (TLines{"Director_10", "Director_10/Body.txt", "Director_20", "Director_20/Body.txt",
+                              "_OT_b_O_c_DATE_", "_OT_b_O_c_DATE_/.._.._escaped", "_OT_x"}));
+    auto outsideMail = [](TLines tree) {
+        std::erase_if(tree, [](const std::string& p) { return p.rfind("mail/", 0) == 0; });
+        return tree;
+    };
+    EXPECT_EQ(outsideMail(TreeOf(temp_.Path())), outsideMail(outsideBefore));
+    const std::string folder = MailDir + "/_OT_b_O_c_DATE_/";
+    EXPECT_NE(std::find(dialogs_.Shown.begin(), dialogs_.Shown.end(),
+                        "message: НЕ записал файл " + Cp1251ToUtf8(folder) + ".."),
+              dialogs_.Shown.end());
+    EXPECT_NE(std::find(dialogs_.Shown.begin(), dialogs_.Shown.end(),
+                        "message: НЕ записал файл " + Cp1251ToUtf8(folder) + "."),
+              dialogs_.Shown.end());
+}
+
+TEST_F(FetchCommandTest, MultipartStoresNonBlankTextPartsAndAttachments) {
+    window_.SetRows("...x", "");
+    const std::string pdf = test::RandomBytes(5000, 4);
+    Retr(4, MultipartMessage("From: a\r\nSubject: parts\r\n",
+                             {TextPart("text/plain", " \t\r\n\r\n"), TextPart("text/html", "<b>x</b>\r\n"),
+                              AttachmentPart("report.pdf", pdf)}));
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Finish(), (TLines{"RETR 4", "QUIT"}));
+    const std::string folder = "_OT_a_O_parts_DATE_";
+    EXPECT_EQ(TreeOf(mailDir_ + "/" + folder), (TLines{"Text4020.htm", "report.pdf"}));
+    EXPECT_EQ(Stored(folder + "/Text4020.htm"), "<b>x</b>\r\n");
+    EXPECT_EQ(Stored(folder + "/report.pdf"), pdf);
+}
+
+TEST_F(FetchCommandTest, AttachmentsWithoutExtensionGetOneFromTheirFirstBytes) {
+    window_.SetRows("x", "");
+    const std::string gif = "GIF89a" + test::PatternBytes(100, 1);
+    Retr(1, MultipartMessage("From: a\r\nSubject: pics\r\n",
+                             {AttachmentPart("anim", gif),
+                              AttachmentPart("bitmap", "BM" + test::PatternBytes(50, 2)),
+                              AttachmentPart("tiny", "abc"), AttachmentPart("photo", Jpeg(1)),
+                              AttachmentPart("photo", Jpeg(2)), AttachmentPart("photo", Jpeg(3)),
+                              AttachmentPart("", "PK\x03\x04 zip")}));
+    EXPECT_TRUE(Run());
+    Finish();
+    const std::string folder = "_OT_a_O_pics_DATE_";
+    EXPECT_EQ(TreeOf(mailDir_ + "/" + folder), (TLines{"anim.GIF", "attachment.dat", "bitmap.BMP", "photo",
+                                                       "photo.JPG", "photo0.JPG", "tiny.dat"}));
+    EXPECT_EQ(Stored(folder + "/anim.GIF"), gif);
+    EXPECT_EQ(Stored(folder + "/photo.JPG"), Jpeg(1));
+    // The second photo could not take the name with extension: it stays.
+    EXPECT_EQ(Stored(folder + "/photo"), Jpeg(2));
+    EXPECT_EQ(Stored(folder + "/photo0.JPG"), Jpeg(3));
+    EXPECT_EQ(dialogs_.Shown, TLines{"message: ERR= 17 - Ошибка переименования прикрепленного файла"});
+}
+
+TEST_F(FetchCommandTest, SinglePartBase64MessageIsStoredAsTextPart) {
+    window_.SetRows("....x", "");
+    Retr(5,
+         Plain("From: a\r\nSubject: b64\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: base64\r\n",
+               test::Base64Lines("<p>encoded</p>\r\n")));
+    EXPECT_TRUE(Run());
+    Finish();
+    EXPECT_EQ(TreeOf(mailDir_ + "/_OT_a_O_b64_DATE_"), TLines{"Text5010.txt"});
+    EXPECT_EQ(Stored("_OT_a_O_b64_DATE_/Text5010.txt"), "<p>encoded</p>\r\n");
+}
+
+// Ticked and highlighted: deleted only once stored whole. Highlighted alone:
+// deleted as asked.
+TEST_F(FetchCommandTest, MessagesNotStoredWholeAreNotDeleted) {
+    window_.SetRows("xx.x", "xxxx");
+    server_.Reply("RETR 1", "-ERR no such message");
+    Retr(2, Plain("From: a\r\nSubject: fine\r\n", "x\r\n"));
+    Retr(4, MultipartMessage("From: a\r\nSubject: dots\r\n", {AttachmentPart("..", "lost")}));
+    Dele(2);
+    Dele(3);
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Finish(), (TLines{"RETR 1", "RETR 2", "RETR 4", "DELE 2", "DELE 3", "QUIT"}));
+    ASSERT_EQ(dialogs_.Shown.size(), 2u);
+    EXPECT_EQ(dialogs_.Shown[1],
+              "message: Не удалены с сервера письма, которые не удалось сохранить целиком: 1, 4");
+    EXPECT_EQ(window_.Caption, "ГОТОВО");
+    EXPECT_EQ(window_.Closed, 1);
+    EXPECT_EQ(window_.Images, (std::map<int, int>{{1, 1}, {3, 1}}));
+}
+
+TEST_F(FetchCommandTest, TicksAreReadWhenTheCommandReachesTheRow) {
+    window_.SetRows("x..", "...");
+    window_.OnImage = [this](int row) {
+        if (row == 0) {
+            window_.Ticked[2] = true;
+            window_.Highlighted[1] = true;
+        }
+    };
+    Retr(1, Plain("From: a\r\nSubject: one\r\n", "1\r\n"));
+    Retr(3, Plain("From: a\r\nSubject: three\r\n", "3\r\n"));
+    Dele(2);
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Finish(), (TLines{"RETR 1", "RETR 3", "DELE 2", "QUIT"}));
+}
+
+// A failure ends the command at once: the error box, nothing (further)
+// deleted, the caption and the connection dialog as they were.
+class FetchFailureTest : public FetchCommandTest {
+  protected:
+    void ExpectEndedWithError(const std::string& error, const TLines& commands) {
+        EXPECT_FALSE(Run());
+        EXPECT_EQ(Finish(), commands);
+        ASSERT_FALSE(dialogs_.Shown.empty());
+        EXPECT_EQ(dialogs_.Shown.back().substr(0, error.size()), error);
+        EXPECT_EQ(window_.Caption, "Получить выбранные письма");
+        EXPECT_EQ(window_.Closed, 0);
+    }
+};
+
+TEST_F(FetchFailureTest, ConnectionLostDuringRetr) {
+    window_.SetRows("xx", "xx");
+    server_.Expect("RETR 1").Send("+OK\r\nFrom: a\r\n").Close();
+    EXPECT_FALSE(Run());
+    pop_.CloseSession();
+    EXPECT_TRUE(server_.WaitDone());
+    EXPECT_EQ(dialogs_.Shown, TLines{"error: Connection Closed Gracefully."});
+    EXPECT_EQ(window_.Closed, 0);
+    EXPECT_EQ(Tree(), TLines{});
+}
+
+TEST_F(FetchFailureTest, RefusedDele) {
+    window_.SetRows("x..", ".xx");
+    Retr(1, Plain("From: a\r\nSubject: s\r\n", "x\r\n"));
+    server_.Reply("DELE 2", "-ERR locked");
+    ExpectEndedWithError("error: locked", {"RETR 1", "DELE 2", "QUIT"});
+}
+
+TEST_F(FetchFailureTest, UndecodableSubject) {
+    window_.SetRows("xx", "xx");
+    Retr(1, Plain("From: a\r\nSubject: =?koi8-r?Q?=_41?=\r\n", "x\r\n"));
+    ExpectEndedWithError("error: ' ' is not a valid integer value", {"RETR 1", "QUIT"});
+    EXPECT_EQ(Tree(), TLines{});
+}
+
+// Attachments of one name get ever longer collision names; the first that
+// the file system refuses (longer than its 255 bytes: "same.bin" and the
+// numbers 0 to 118 make 255) ends the command.
+TEST_F(FetchFailureTest, CollisionNameThatCannotBeWritten) {
+    window_.SetRows("x", "x");
+    const std::vector<TTestPart> parts(140, AttachmentPart("same.bin", "data"));
+    Retr(1, MultipartMessage("From: a\r\nSubject: many\r\n", parts));
+    ExpectEndedWithError("error: Error saving attachment.", {"RETR 1", "QUIT"});
+    EXPECT_EQ(TreeOf(mailDir_ + "/_OT_a_O_many_DATE_").size(), 120u);
+}
+
+} // namespace
+} // namespace varnok

@@ -1,0 +1,124 @@
+// Names of stored messages' folders and files: the folder name rule, the
+// cumulative collision names, the refused names, and the type test of
+// attachments without an extension.
+
+#include "app/StoreNames.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace varnok {
+namespace {
+
+TEST(StoreNamesTest, MakeDirNameReplacesOnlyQuotesColonsAndAngles) {
+    EXPECT_EQ(MakeDirName("_OT_\"Ann\" <a@b.c>_O_It's: x/y\\z*?|_DATE_13:15:02"),
+              "_OT_~Ann~ ~a@b.c~_O_It~s~ x/y\\z*?|_DATE_13~15~02");
+}
+
+TEST(StoreNamesTest, UnsafeNames) {
+    struct TCase {
+        std::string name;
+        bool folder; // refused as a folder name
+        bool file;   // refused as an attachment name
+    };
+    const TCase cases[] = {
+        {"_OT_a_O_b", false, false},
+        {"_OT_x/../../y", true, true},
+        {"_OT_x\\y", true, false},
+        {std::string("_OT_a\0b", 7), true, true},
+        {".", false, true},
+        {"..", false, true},
+        {"", false, true},
+        {"...", false, false},
+        {"report.pdf", false, false},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(UnsafeFolderName(c.name), c.folder) << c.name;
+        EXPECT_EQ(UnsafeFileName(c.name), c.file) << c.name;
+    }
+}
+
+TEST(StoreNamesTest, CollisionNamesAppendCumulatively) {
+    std::set<std::string> taken = {"name", "name0", "name01"};
+    auto isTaken = [&](const std::string& n) { return taken.count(n) > 0; };
+    TCollisionName picked = PickCollisionName("name", MaxCollisionNumbers, isTaken);
+    EXPECT_EQ(picked.Name, "name012");
+    EXPECT_EQ(picked.NumbersAppended, 3);
+
+    picked = PickCollisionName("free", MaxCollisionNumbers, isTaken);
+    EXPECT_EQ(picked.Name, "free");
+    EXPECT_EQ(picked.NumbersAppended, 0);
+
+    // Everything taken: the candidates stop after the last number.
+    picked = PickCollisionName("n", MaxCollisionNumbers, [](const std::string&) { return true; });
+    EXPECT_EQ(picked.NumbersAppended, MaxCollisionNumbers);
+    std::string expected = "n";
+    for (int i = 0; i < MaxCollisionNumbers; ++i)
+        expected += std::to_string(i);
+    EXPECT_EQ(picked.Name, expected);
+}
+
+// name plus 248 numbers is the last folder name used; beyond it the command
+// gives up with the last candidate it tried.
+TEST(StoreNamesTest, FolderNameAcceptedUpTo248Numbers) {
+    struct TCase {
+        int taken; // candidates that exist: name, name0, name01, ...
+        bool accepted;
+        int numbersInName;
+    };
+    const TCase cases[] = {
+        {0, true, 0}, {1, true, 1}, {248, true, 248}, {249, false, 249}, {250, false, 250}, {251, false, 250},
+    };
+    for (const TCase& c : cases) {
+        int calls = 0;
+        const TFolderChoice choice =
+            PickFolderName("n", [&](const std::string&) { return calls++ < c.taken; });
+        EXPECT_EQ(choice.Accepted, c.accepted) << c.taken;
+        std::string expected = "n";
+        for (int i = 0; i < c.numbersInName; ++i)
+            expected += std::to_string(i);
+        EXPECT_EQ(choice.Name, expected) << c.taken;
+    }
+}
+
+TEST(StoreNamesTest, AttachmentBaseName) {
+    EXPECT_EQ(AttachmentBaseName("a\"b*c,d/e:f<g>h?i\\j|k.txt"), "a_b_c_d_e_f_g_h_i_j_k.txt");
+    EXPECT_EQ(AttachmentBaseName(""), "attachment");
+    EXPECT_EQ(AttachmentBaseName(".."), "..");
+}
+
+TEST(StoreNamesTest, PictureExtensionFromFirstBytes) {
+    using namespace std::string_literals;
+    struct TCase {
+        std::string bytes;
+        std::string extension;
+    };
+    const TCase cases[] = {
+        {"GIF89a"s, ".GIF"},
+        {"xgif"s, ".GIF"},
+        {"BM\x36\x00\x0c"s, ".BMP"},
+        {"..bm"s, ".BMP"},
+        {"GIFBM"s, ".GIF"}, // the first test wins
+        {"\xFF\xD8\xFF\xE0\x00\x10JFIF"s, ".JPG"},
+        {"\x00\xFF\xD8\xFF\xE0"s, ".JPG"},
+        {"\x00\x00\xFF\xD8\xFF\xE0"s, ".dat"}, // beyond the five bytes read
+        {"\xFF\xD8\xFF\xE1"s, ".dat"},
+        {"abc"s, ".dat"},
+        {""s, ".dat"},
+        {"1234GIF"s, ".dat"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(PictureExtension(c.bytes), c.extension) << c.bytes;
+}
+
+TEST(StoreNamesTest, HtmlContentType) {
+    EXPECT_TRUE(IsHtmlContentType("text/html; charset=utf-8"));
+    EXPECT_TRUE(IsHtmlContentType("TEXT/XHTML"));
+    EXPECT_FALSE(IsHtmlContentType("text/plain"));
+    EXPECT_FALSE(IsHtmlContentType(""));
+}
+
+} // namespace
+} // namespace varnok

@@ -1,0 +1,163 @@
+// varnok-cli fetch without the program: its options, the message lists, and
+// whole runs against a scripted POP3 server (lines, exit status, QUIT).
+
+#include "app/SharedValues.h"
+#include "app/TempFolder.h"
+#include "cli/CliOptions.h"
+#include "cli/FetchRun.h"
+#include "cli/ListCommand.h"
+#include "cli/MessageSelection.h"
+#include "reception/IdMessageCoder.h"
+#include "reception/ReceptionTestSupport.h"
+#include "support/ScriptedPop3Server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace varnok {
+namespace {
+
+using TLines = std::vector<std::string>;
+
+TLines SplitLines(const std::string& text) {
+    TLines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(FetchOptionsTest, ReadsTheFetchCommandAndItsOptions) {
+    TCliOptions o = ParseCliOptions(
+        {"fetch", "--host", "h", "--user", "u", "--mail-dir", "mail", "--headers", "--delete=2-3", "1,4"});
+    EXPECT_EQ(o.Command, "fetch");
+    EXPECT_EQ(o.MailDir, "mail");
+    EXPECT_TRUE(o.SaveHeaders);
+    EXPECT_EQ(o.DeleteList, "2-3");
+    EXPECT_EQ(o.FetchList, "1,4");
+
+    o = ParseCliOptions({"fetch", "--host", "h", "--user", "u", "--mail-dir=m"});
+    EXPECT_EQ(o.FetchList, "all");
+    EXPECT_EQ(o.DeleteList, "");
+    EXPECT_FALSE(o.SaveHeaders);
+}
+
+TEST(MessageSelectionTest, NumbersAndRanges) {
+    struct TCase {
+        const char* text;
+        int highest;
+        std::vector<bool> rows; // of a mailbox of five
+    };
+    const TCase cases[] = {
+        {"all", 0, {true, true, true, true, true}},     {"1,3", 3, {true, false, true, false, false}},
+        {"2-4", 4, {false, true, true, true, false}},   {"5,1-2,2", 5, {true, true, false, false, true}},
+        {"3-3", 3, {false, false, true, false, false}},
+    };
+    for (const TCase& c : cases) {
+        const TMessageSelection s = TMessageSelection::Parse(c.text);
+        EXPECT_EQ(s.HighestNumber(), c.highest) << c.text;
+        EXPECT_EQ(s.Rows(5), c.rows) << c.text;
+    }
+    EXPECT_EQ(TMessageSelection().Rows(3), (std::vector<bool>{false, false, false}));
+}
+
+TEST(MessageSelectionTest, RefusesWhatIsNoList) {
+    for (const char* text :
+         {"", "0", "1,", ",1", "a", "1-", "-2", "3-1", "1;2", "ALL", "1 ,2", "99999999999", "+1"}) {
+        EXPECT_THROW(TMessageSelection::Parse(text), std::invalid_argument) << text;
+    }
+}
+
+class FetchRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RegisterMessageDecoders();
+        savedCwd_ = std::filesystem::current_path();
+        mailDir_ = temp_.Path() + "/box";
+        server_.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK");
+    }
+    void TearDown() override { std::filesystem::current_path(savedCwd_); }
+
+    void Retr(int n, const std::string& message) {
+        server_.Expect("RETR " + std::to_string(n)).Send("+OK\r\n" + test::DotStuffed(message));
+    }
+
+    int Run(TLines args) {
+        server_.Start();
+        TLines all = {"fetch",  "--host", "127.0.0.1",  "--port", std::to_string(server_.Port()),
+                      "--user", "u",      "--mail-dir", mailDir_};
+        all.insert(all.end(), args.begin(), args.end());
+        const int status = RunFetch(ParseCliOptions(all), "p", out_, err_, false);
+        EXPECT_TRUE(server_.WaitDone());
+        EXPECT_EQ(server_.Mismatches(), TLines{});
+        return status;
+    }
+    TLines Commands() const {
+        TLines commands = server_.Received();
+        commands.erase(commands.begin(), commands.begin() + 2);
+        return commands;
+    }
+
+    TTempFolder temp_;
+    std::string mailDir_;
+    std::filesystem::path savedCwd_;
+    TScriptedPop3Server server_;
+    std::ostringstream out_, err_;
+};
+
+TEST_F(FetchRunTest, StoresRequestedMessagesAndDeletesThenQuits) {
+    server_.Reply("STAT", "+OK 4 400");
+    Retr(1, "From: a\r\nSubject: one\r\n\r\nx\r\n");
+    server_.Reply("RETR 3", "-ERR gone");
+    Retr(4, "From: a\r\nSubject: =?utf-8?Q?\x1b]0;t\x07_four?=\r\n\r\ny\r\n");
+    server_.Reply("DELE 2", "+OK").Reply("DELE 4", "+OK");
+    EXPECT_EQ(Run({"--headers", "--delete", "2-4", "1,3-4"}), ExitNotFetched);
+    EXPECT_EQ(Commands(), (TLines{"STAT", "RETR 1", "RETR 3", "RETR 4", "DELE 2", "DELE 4", "QUIT"}));
+    EXPECT_EQ(SplitLines(out_.str()),
+              (TLines{"1\tstored\t_OT_a_O_one_DATE_\tHeaders.txt\tBody.txt", "3\trefused",
+                      "4\tstored\t_OT_a_O_ ]0;t  four_DATE_\tHeaders.txt\tBody.txt", "2\tdeleted",
+                      "3\tkept\tсервер не выдал письмо", "4\tdeleted"}));
+    EXPECT_TRUE(std::filesystem::exists(mailDir_ + "/_OT_a_O_one_DATE_/Body.txt"));
+    EXPECT_TRUE(std::filesystem::exists(mailDir_ + "/_OT_a_O_\x1b]0;t\x07 four_DATE_/Body.txt"));
+}
+
+TEST_F(FetchRunTest, EverythingDoneExitsZero) {
+    server_.Reply("STAT", "+OK 2 200");
+    Retr(1, "From: a\r\nSubject: one\r\n\r\nx\r\n");
+    Retr(2, "From: a\r\nSubject: two\r\n\r\ny\r\n");
+    server_.Reply("DELE 1", "+OK").Reply("DELE 2", "+OK");
+    EXPECT_EQ(Run({"--delete", "all"}), ExitFetched);
+    EXPECT_EQ(Commands(), (TLines{"STAT", "RETR 1", "RETR 2", "DELE 1", "DELE 2", "QUIT"}));
+    EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(FetchRunTest, NumbersBeyondTheCountAreAUsageError) {
+    server_.Reply("STAT", "+OK 2 200");
+    EXPECT_EQ(Run({"--delete", "3", "1"}), ExitUsage);
+    EXPECT_EQ(Commands(), (TLines{"STAT", "QUIT"}));
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "varnok-cli: в ящике 2 писем, письма 3 нет\n");
+}
+
+TEST_F(FetchRunTest, EmptyMailbox) {
+    server_.Reply("STAT", "+OK 0 0");
+    EXPECT_EQ(Run({}), ExitFetched);
+    EXPECT_EQ(Commands(), (TLines{"STAT", "QUIT"}));
+    EXPECT_EQ(err_.str(), "varnok-cli: Нет почты\n");
+}
+
+TEST_F(FetchRunTest, FailureEndsTheRunWithItsLine) {
+    server_.Reply("STAT", "+OK 2 200");
+    server_.Expect("RETR 1").Send("+OK\r\nFrom: a\r\n").Close();
+    EXPECT_EQ(Run({"--delete", "2"}), ExitNotFetched);
+    EXPECT_EQ(SplitLines(out_.str()), TLines{"1\tfailed\tConnection Closed Gracefully."});
+    EXPECT_EQ(err_.str(), "varnok-cli: Connection Closed Gracefully.\n");
+}
+
+} // namespace
+} // namespace varnok
