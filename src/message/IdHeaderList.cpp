@@ -185,6 +185,22 @@ std::string TIdHeaderList::WrapHeaderText(std::string_view line, std::string_vie
                          : line.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1));
     };
     const int breakLen = static_cast<int>(breakText.size());
+    // A fold already in the line is kept as it stands. The encoded-word
+    // encoder folds with CR LF TAB, so a blank of breakText also matches a
+    // TAB there (and the other way round); otherwise a second break would be
+    // added right after that TAB.
+    auto isBlank = [](char ch) { return ch == ' ' || ch == '\t'; };
+    auto isExistingBreak = [&](int p) {
+        if (p + breakLen - 1 > len)
+            return false;
+        for (int k = 0; k < breakLen; ++k) {
+            const char want = breakText[static_cast<size_t>(k)];
+            const char have = at(p + k);
+            if (isBlank(want) ? !isBlank(have) : UpCaseChar(want) != UpCaseChar(have))
+                return false;
+        }
+        return true;
+    };
 
     std::string result;
     result.reserve(line.size() + line.size() / 16 + 8);
@@ -195,8 +211,7 @@ std::string TIdHeaderList::WrapHeaderText(std::string_view line, std::string_vie
         const char c = at(pos);
         if (breakLen > 0 && c == breakText[0]) {
             if (!inQuotes) {
-                existingBreak =
-                    pos + breakLen - 1 <= len && SameText(slice(pos, pos + breakLen - 1), breakText);
+                existingBreak = isExistingBreak(pos);
                 if (existingBreak) {
                     pos += breakLen - 1;
                     breakPos = pos;

@@ -51,7 +51,8 @@ class TIdHeaderList : public TStringList {
     // The folded pieces of `line` at FoldWidth.
     TStringList FoldText(std::string_view line) const;
     // Inserts `breakText` after the last break character seen before a line
-    // grows past `maxCol`; never breaks inside double quotes.
+    // grows past `maxCol`; never breaks inside double quotes. A break already
+    // in the line (breakText, where a blank may also be a TAB) is kept as is.
     static std::string WrapHeaderText(std::string_view line, std::string_view breakText,
                                       std::string_view breakChars, int maxCol);
 

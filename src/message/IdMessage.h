@@ -16,6 +16,8 @@
 
 namespace varnok {
 
+class TStream;
+
 enum class TIdMessagePriority { mpHighest, mpHigh, mpNormal, mpLow, mpLowest };
 enum class TIdMessageEncoding { meMIME, meUU };
 
@@ -63,6 +65,13 @@ class TIdMessage {
     // (bad Q escape) or EIdFailedToRetreiveTimeZoneInfo; the fields of later
     // steps then keep their cleared values and no boundary is pushed.
     void ApplyHeaders();
+
+    // The header block generated from the fields (Headers as they stand when
+    // NoEncode is set), an empty line and, unless headersOnly, the Body lines
+    // and ".". SaveToFile creates the file at path (UTF-8) anew and raises
+    // EFCreateError when it cannot.
+    void SaveToFile(const std::string& path, bool headersOnly);
+    void WriteToStream(TStream& stream, bool headersOnly);
 
     TIdHeaderList& Headers() { return headers_; }
     const TIdHeaderList& Headers() const { return headers_; }

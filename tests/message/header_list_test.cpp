@@ -181,6 +181,11 @@ TEST(HeaderList, WrapHeaderTextBreaksAfterTheLastBreakCharacterOutsideQuotes) {
         {"quoted blank is no break point", "a \"b c\" d", 3, "a \r\n \"b c\" d"},
         {"further break characters start the next piece", "aa   bb", 3, "aa \r\n   bb"},
         {"existing break kept, none added", "ab\r\n cd", 78, "ab\r\n cd"},
+        {"existing break with a TAB kept", "ab\r\n\tcd", 78, "ab\r\n\tcd"},
+        // The encoded-word encoder folds with CR LF TAB: that fold resets the
+        // column, so no second break follows the TAB.
+        {"TAB fold counts as a break", "Subject: " + std::string(70, 'x') + "\r\n\t" + std::string(70, 'y'),
+         78, "Subject: \r\n " + std::string(70, 'x') + "\r\n\t" + std::string(70, 'y')},
         {"no break point", std::string(100, 'x'), 78, std::string(100, 'x')},
         {"unbalanced quote never breaks", "a \"b c d e f g h", 3, "a \"b c d e f g h"},
         {"short line", "a b", 78, "a b"},
@@ -204,6 +209,13 @@ TEST(HeaderList, FoldTextCutsAtLineBreaksAndRightTrims) {
     EXPECT_EQ(list.FoldText("aaaa \x01 bbbbbbbb").Lines(), (Lines{"aaaa", " bbbbbbbb"}));
     list.SetFoldWidth(3);
     EXPECT_EQ(list.FoldText("aa   bb").Lines(), (Lines{"aa", "   bb"}));
+    // A TAB fold already in the text keeps its TAB, and a fold with nothing
+    // after it leaves no blank-only line.
+    list.SetFoldWidth(78);
+    EXPECT_EQ(list.FoldText("Subject: " + std::string(70, 'x') + "\r\n\t" + std::string(70, 'y')).Lines(),
+              (Lines{"Subject:", " " + std::string(70, 'x'), "\t" + std::string(70, 'y')}));
+    EXPECT_EQ(list.FoldText("ab\r\n\t\r\n\tcd").Lines(), (Lines{"ab", "\tcd"}));
+    EXPECT_EQ(list.FoldText("ab\r\n\t").Lines(), (Lines{"ab"}));
 
     // A quoted display name holding commas and blanks is carried whole.
     TIdHeaderList to;
