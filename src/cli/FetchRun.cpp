@@ -144,13 +144,21 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
         if (options.Verbose)
             commands.IdPOP31Status(status);
     };
+    // The server removes the marked messages when it takes QUIT; its reply
+    // says whether it did, so the run waits for it.
+    bool quitConfirmed = false;
     auto endSession = [&] {
+        if (quitConfirmed || !pop3.IsConnected())
+            return;
         try {
-            if (pop3.IsConnected())
-                commands.btnDisconnectClick();
+            if (pop3.SendCommand("QUIT", -1) == TIdPOP3::ReplyOk)
+                quitConfirmed = true;
+            else
+                windows.ShowError(pop3.LastReply().Text.Text());
         } catch (const std::exception& e) {
             windows.ShowError(ErrorBoxText(e));
         }
+        pop3.CloseTcp();
     };
     MessageCount = 0;
 
@@ -190,7 +198,7 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
     // Also after a command that ended early: what was marked is marked.
     endSession();
 
-    const bool allDone = completed && lines.StoredWhole() == requestedStores &&
+    const bool allDone = completed && quitConfirmed && lines.StoredWhole() == requestedStores &&
                          lines.Deleted() == requestedDeletions && !windows.ErrorShown();
     return allDone ? ExitFetched : ExitNotFetched;
 }

@@ -115,7 +115,7 @@ TEST_F(FetchRunTest, StoresRequestedMessagesAndDeletesThenQuits) {
     Retr(1, "From: a\r\nSubject: one\r\n\r\nx\r\n");
     server_.Reply("RETR 3", "-ERR gone");
     Retr(4, "From: a\r\nSubject: =?utf-8?Q?\x1b]0;t\x07_four?=\r\n\r\ny\r\n");
-    server_.Reply("DELE 2", "+OK").Reply("DELE 4", "+OK");
+    server_.Reply("DELE 2", "+OK").Reply("DELE 4", "+OK").Reply("QUIT", "+OK bye");
     EXPECT_EQ(Run({"--headers", "--delete", "2-4", "1,3-4"}), ExitNotFetched);
     EXPECT_EQ(Commands(), (TLines{"STAT", "RETR 1", "RETR 3", "RETR 4", "DELE 2", "DELE 4", "QUIT"}));
     EXPECT_EQ(SplitLines(out_.str()),
@@ -130,14 +130,14 @@ TEST_F(FetchRunTest, EverythingDoneExitsZero) {
     server_.Reply("STAT", "+OK 2 200");
     Retr(1, "From: a\r\nSubject: one\r\n\r\nx\r\n");
     Retr(2, "From: a\r\nSubject: two\r\n\r\ny\r\n");
-    server_.Reply("DELE 1", "+OK").Reply("DELE 2", "+OK");
+    server_.Reply("DELE 1", "+OK").Reply("DELE 2", "+OK").Reply("QUIT", "+OK bye");
     EXPECT_EQ(Run({"--delete", "all"}), ExitFetched);
     EXPECT_EQ(Commands(), (TLines{"STAT", "RETR 1", "RETR 2", "DELE 1", "DELE 2", "QUIT"}));
     EXPECT_EQ(err_.str(), "");
 }
 
 TEST_F(FetchRunTest, NumbersBeyondTheCountAreAUsageError) {
-    server_.Reply("STAT", "+OK 2 200");
+    server_.Reply("STAT", "+OK 2 200").Reply("QUIT", "+OK");
     EXPECT_EQ(Run({"--delete", "3", "1"}), ExitUsage);
     EXPECT_EQ(Commands(), (TLines{"STAT", "QUIT"}));
     EXPECT_EQ(out_.str(), "");
@@ -145,10 +145,20 @@ TEST_F(FetchRunTest, NumbersBeyondTheCountAreAUsageError) {
 }
 
 TEST_F(FetchRunTest, EmptyMailbox) {
-    server_.Reply("STAT", "+OK 0 0");
+    server_.Reply("STAT", "+OK 0 0").Reply("QUIT", "+OK");
     EXPECT_EQ(Run({}), ExitFetched);
     EXPECT_EQ(Commands(), (TLines{"STAT", "QUIT"}));
     EXPECT_EQ(err_.str(), "varnok-cli: Нет почты\n");
+}
+
+// The deletions take effect only when the server confirms QUIT.
+TEST_F(FetchRunTest, UnconfirmedQuitIsAFailure) {
+    server_.Reply("STAT", "+OK 1 100");
+    Retr(1, "From: a\r\nSubject: one\r\n\r\nx\r\n");
+    server_.Reply("DELE 1", "+OK").Reply("QUIT", "-ERR some deleted messages not removed");
+    EXPECT_EQ(Run({"--delete", "1"}), ExitNotFetched);
+    EXPECT_EQ(SplitLines(out_.str()), (TLines{"1\tstored\t_OT_a_O_one_DATE_\tBody.txt", "1\tdeleted"}));
+    EXPECT_EQ(err_.str(), "varnok-cli: some deleted messages not removed\n");
 }
 
 TEST_F(FetchRunTest, FailureEndsTheRunWithItsLine) {

@@ -1,101 +1,18 @@
 // The built varnok-cli program against the private Dovecot: a mailbox of
 // differently encoded headers listed with the window's columns, in UTF-8.
 
+#include "integration/CliRun.h"
 #include "support/DovecotSuite.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <memory>
-#include <poll.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-#ifndef VARNOK_CLI_PATH
-#error "VARNOK_CLI_PATH names the built varnok-cli program"
-#endif
 
 namespace varnok {
 namespace {
 
-using TLines = std::vector<std::string>;
-
-struct TRun {
-    int status = -1; // exit status, or -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
-
-// Runs varnok-cli with the arguments, VARNOK_PASSWORD set to `password`, and
-// standard input from /dev/null.
-TRun RunCli(const TLines& args, const std::string& password) {
-    int outPipe[2], errPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe failed";
-        return {};
-    }
-    std::vector<std::string> argStrings = {VARNOK_CLI_PATH};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // The environment is made before fork: the child only execs.
-    std::string passwordEnv = "VARNOK_PASSWORD=" + password;
-    std::vector<char*> envp;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::string(*e).rfind("VARNOK_PASSWORD=", 0) != 0)
-            envp.push_back(*e);
-    envp.push_back(passwordEnv.data());
-    envp.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int devNull = open("/dev/null", O_RDONLY);
-        dup2(devNull, 0);
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    TRun run;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&run.out, &run.err};
-    int openPipes = 2;
-    while (openPipes > 0 && poll(fds, 2, 60000) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            char buf[4096];
-            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n > 0) {
-                sinks[i]->append(buf, static_cast<size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --openPipes;
-            }
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-TLines Lines(const std::string& text) {
-    TLines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using namespace cli_test;
 
 class CliListTest : public TDovecotSuite {
   protected:
