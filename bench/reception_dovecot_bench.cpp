@@ -6,21 +6,30 @@
 //   reception_dovecot_bench                     Google Benchmark timings; the
 //                                               fetch's own peak RSS (VmHWM)
 //                                               is a counter
-//   reception_dovecot_bench --serve             starts the server with the
-//                                               message, prints "port user
-//                                               password", stops at end of input
+//   reception_dovecot_bench --serve [big|small] [EXPECT_DIR]
+//                                               starts the server with the
+//                                               mailbox, prints "port user
+//                                               password", stops at end of
+//                                               input. big: the one message;
+//                                               small: 200 messages of about
+//                                               51 KB, each a short text and a
+//                                               37 KB attachment. EXPECT_DIR
+//                                               gets each attachment's bytes
+//                                               as EXPECT_DIR/N/NAME.
 //   reception_dovecot_bench --fetch HOST PORT USER PASSWORD N
 //                                               one RETR of message N, as the
 //                                               program does it; prints what
 //                                               it received and its VmHWM
 //
 // bench/reception_e2e.sh runs --serve and times --fetch and mpop with
-// /usr/bin/time -v.
+// /usr/bin/time -v; bench/fetch_e2e.sh times `varnok-cli fetch` and mpop on
+// either mailbox.
 
 #include "message/IdMessage.h"
 #include "platform/FileUtils.h"
 #include "pop3/IdPOP3.h"
 #include "reception/IdMessageCoder.h"
+#include "reception/ReceptionTestSupport.h"
 #include "support/DovecotServer.h"
 
 #include <benchmark/benchmark.h>
@@ -30,12 +39,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <random>
 #include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -44,38 +52,39 @@ using namespace varnok;
 namespace {
 
 constexpr size_t kAttachmentBytes = 100u * 1000 * 1000;
+// The mailbox of many ordinary messages: a short text part and an attachment
+// of about 37 KB (51 KB of message each).
+constexpr int kSmallMessages = 200;
+constexpr size_t kSmallAttachmentBytes = 37u * 1024;
 
-// The message, CR LF lines, built without holding the raw bytes.
-std::string BigMessage() {
-    static const char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string m =
-        "From: sender@example.org\r\nTo: rcpt@example.org\r\nSubject: big\r\nMIME-Version: 1.0\r\n"
-        "Content-Type: multipart/mixed; boundary=\"=_b\"\r\n\r\npreamble\r\n--=_b\r\n"
-        "Content-Type: application/octet-stream; name=\"big.bin\"\r\n"
-        "Content-Transfer-Encoding: base64\r\n"
-        "Content-Disposition: attachment; filename=\"big.bin\"\r\n\r\n";
-    m.reserve(m.size() + kAttachmentBytes / 57 * 78 + 200);
-    std::mt19937 rng(7);
-    // 57 bytes make one line of 76 characters; 100,000,000 is not a multiple
-    // of 57, so the last line is short and padded.
-    size_t left = kAttachmentBytes;
-    while (left > 0) {
-        const size_t n = std::min<size_t>(57, left);
-        left -= n;
-        unsigned char b[57];
-        for (size_t i = 0; i < n; ++i)
-            b[i] = static_cast<unsigned char>(rng());
-        for (size_t i = 0; i < n; i += 3) {
-            const size_t k = std::min<size_t>(3, n - i);
-            const unsigned v = b[i] << 16 | (k > 1 ? b[i + 1] << 8 : 0) | (k > 2 ? b[i + 2] : 0);
-            m += a[v >> 18 & 63];
-            m += a[v >> 12 & 63];
-            m += k > 1 ? a[v >> 6 & 63] : '=';
-            m += k > 2 ? a[v & 63] : '=';
-        }
-        m += "\r\n";
+struct TMailItem {
+    std::string FileName;
+    std::string Bytes;
+};
+
+// Random attachment bytes (every byte value, the same for the same seed).
+std::vector<TMailItem> Attachments(bool small) {
+    std::vector<TMailItem> items;
+    if (!small) {
+        items.push_back({"big.bin", test::RandomBytes(kAttachmentBytes, 7)});
+        return items;
     }
-    m += "--=_b--\r\n";
+    for (int i = 1; i <= kSmallMessages; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%03d.bin", i);
+        items.push_back({name, test::RandomBytes(kSmallAttachmentBytes, static_cast<unsigned>(i))});
+    }
+    return items;
+}
+
+// Message `number` carrying `item`; the subject names the number, as
+// different messages usually differ there (each gets a folder of its own).
+std::string Message(const TMailItem& item, int number) {
+    std::string m = test::MimeMessage({{item.FileName, item.Bytes}});
+    const std::string subject = "Subject: attachments";
+    char tag[16];
+    std::snprintf(tag, sizeof tag, " %d", number);
+    m.insert(m.find(subject) + subject.size(), tag);
     return m;
 }
 
@@ -110,16 +119,27 @@ int Fetch(char** argv) {
     return ok && bytes == static_cast<long long>(kAttachmentBytes) ? 0 : 1;
 }
 
+// The server with the mailbox; with `expectDir`, each attachment is also
+// written to expectDir/N/NAME for the caller to compare with what it stored.
 struct TServer {
     TDovecotServer dovecot;
-    TServer() {
+    explicit TServer(bool small, const std::string& expectDir = {}) {
         dovecot.Start();
-        dovecot.AddMessage(BigMessage());
+        const std::vector<TMailItem> items = Attachments(small);
+        for (size_t i = 0; i < items.size(); ++i) {
+            const int number = static_cast<int>(i) + 1;
+            dovecot.AddMessage(Message(items[i], number));
+            if (!expectDir.empty()) {
+                const std::string dir = expectDir + "/" + std::to_string(number);
+                std::filesystem::create_directories(dir);
+                WriteWholeFile(dir + "/" + items[i].FileName, items[i].Bytes);
+            }
+        }
     }
 };
 
 TServer& Server() {
-    static TServer server;
+    static TServer server(false);
     return server;
 }
 
@@ -209,8 +229,13 @@ BENCHMARK(BM_MpopDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 int main(int argc, char** argv) {
     if (argc == 7 && std::strcmp(argv[1], "--fetch") == 0)
         return Fetch(argv + 2);
-    if (argc == 2 && std::strcmp(argv[1], "--serve") == 0) {
-        TServer& server = Server();
+    if (argc >= 2 && argc <= 4 && std::strcmp(argv[1], "--serve") == 0) {
+        const std::string mailbox = argc >= 3 ? argv[2] : "big";
+        if (mailbox != "big" && mailbox != "small") {
+            std::cerr << "mailbox is big or small, not " << mailbox << '\n';
+            return 2;
+        }
+        TServer server(mailbox == "small", argc == 4 ? argv[3] : "");
         std::cout << server.dovecot.Port() << ' ' << server.dovecot.User() << ' ' << server.dovecot.Password()
                   << std::endl;
         std::string ignored;

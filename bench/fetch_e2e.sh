@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# End to end: `varnok-cli fetch` beside Debian's mpop, both retrieving every
+# message of the same private loopback Dovecot, each run under /usr/bin/time -v
+# (peak resident memory, CPU time; the wall clock is read around it to the
+# millisecond). Two mailboxes:
+#   small  200 messages of about 51 KB: a short text and a 37 KB base64 attachment
+#   big    one message with a 100 MB base64 attachment
+# varnok decodes and stores each message in a folder of its own (a fresh mail
+# folder each run); mpop writes the raw messages to a fresh mbox (keep on,
+# only_new off). After every varnok run each stored attachment is compared
+# byte for byte with what the server was given, so a broken fetch fails the
+# run instead of timing well.
+#
+#   bench/fetch_e2e.sh [build-dir] [runs]      (default build-bench-rel, 3)
+#   MAILBOXES="small big"                      the mailboxes to run
+#   TMPDIR                                     where varnok keeps attachments
+#                                              while their message arrives
+# The runs' folders and mboxes stay until the mailbox is done: with big, about
+# 235 MB a run under $TMPDIR.
+#
+# Needs a build with -DVARNOK_BENCH=ON (targets varnok-cli and
+# reception_dovecot_bench), Dovecot (dovecot-pop3d), mpop and /usr/bin/time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build-bench-rel}
+runs=${2:-3}
+mailboxes=${MAILBOXES:-small big}
+cli=$build/src/cli/varnok-cli
+serve=$build/bench/reception_dovecot_bench
+for program in "$cli" "$serve"; do
+    [ -x "$program" ] || {
+        echo "no $program: build varnok-cli and reception_dovecot_bench (cmake -DVARNOK_BENCH=ON)" >&2
+        exit 2
+    }
+done
+command -v mpop >/dev/null || { echo "mpop is missing (package mpop)" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (package time)" >&2; exit 2; }
+
+work=$(mktemp -d)
+to_server=
+server_pid=
+stop_server() {
+    if [ -n "$to_server" ]; then
+        exec {to_server}>&-
+        to_server=
+    fi
+    if [ -n "$server_pid" ]; then
+        wait "$server_pid" 2>/dev/null || true
+        server_pid=
+    fi
+}
+trap 'stop_server; rm -rf "$work"' EXIT
+
+# Starts the server with mailbox $1; it writes the attachments it was given
+# under $work/expect and runs until its standard input closes.
+start_server() {
+    rm -rf "$work/expect" "$work/in" "$work/server.out"
+    mkfifo "$work/in"
+    "$serve" --serve "$1" "$work/expect" <"$work/in" >"$work/server.out" &
+    server_pid=$!
+    exec {to_server}>"$work/in"
+    for _ in $(seq 1 1200); do
+        [ -s "$work/server.out" ] && break
+        kill -0 "$server_pid" 2>/dev/null || { echo "the server did not start" >&2; exit 1; }
+        sleep 0.1
+    done
+    read -r port user pass <"$work/server.out"
+    export VARNOK_PASSWORD=$pass
+    # mpop reads no configuration that others may read; Dovecot's own files
+    # (made by the server above) must stay readable to its processes.
+    (umask 077 && cat >"$work/mpoprc") <<CONF
+defaults
+tls off
+auth user
+keep on
+only_new off
+received_header off
+account bench
+host 127.0.0.1
+port $port
+user $user
+password $pass
+CONF
+}
+
+# The arguments, if any, go before the program (the timer). Every run writes
+# into a folder or mbox of its own, removed only after the mailbox's last run:
+# removing hundreds of folders and files between runs leaves the file system
+# work to do (and inodes it will not reuse at once) that the next run would
+# pay for.
+# shellcheck disable=SC2120,SC2119 # measure passes the timer
+varnok() {
+    "$@" "$cli" fetch --host 127.0.0.1 --port "$port" --user "$user" --mail-dir "$mail" </dev/null
+}
+# shellcheck disable=SC2120,SC2119
+mpop_fetch() {
+    "$@" mpop --quiet -C "$work/mpoprc" --delivery="mbox,$mbox" --uidls-file="$mbox.uidls" bench
+}
+
+# Runs varnok or mpop_fetch under /usr/bin/time -v with its output in
+# $work/out; sets wall (seconds, measured around it to the millisecond), cpu
+# (the program's user + system seconds, steadier than the wall clock on a
+# busy machine) and rss (KB).
+measure() {
+    local start end
+    start=$EPOCHREALTIME
+    if ! "$1" /usr/bin/time -v >"$work/out" 2>"$work/time"; then
+        echo "failed: $*" >&2
+        tail -n 40 "$work/out" "$work/time" >&2
+        exit 1
+    fi
+    end=$EPOCHREALTIME
+    wall=$(echo "$end - $start" | bc -l)
+    rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time")
+    cpu=$(sed -n 's/.*User time (seconds): //p; s/.*System time (seconds): //p' "$work/time" |
+        paste -sd+ | bc -l)
+}
+
+# Every message stored, every attachment equal to what the server was given.
+check_stored() {
+    local expected=$1 stored=0 compared=0 number state folder file
+    while IFS=$'\t' read -r number state folder rest; do
+        [ "$state" = stored ] || { echo "message $number: $state $folder $rest" >&2; exit 1; }
+        stored=$((stored + 1))
+        for file in "$work/expect/$number"/*; do
+            cmp -s "$file" "$mail/$folder/$(basename "$file")" || {
+                echo "message $number: $folder/$(basename "$file") differs from what was sent" >&2
+                exit 1
+            }
+            compared=$((compared + 1))
+        done
+    done <"$work/out"
+    if [ "$stored" -ne "$expected" ] || [ "$compared" -ne "$expected" ]; then
+        echo "stored $stored messages and compared $compared attachments of $expected" >&2
+        exit 1
+    fi
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+summary=()
+for mailbox in $mailboxes; do
+    start_server "$mailbox"
+    count=$(find "$work/expect" -mindepth 1 -maxdepth 1 -type d | wc -l)
+    echo "== $mailbox: $count message(s), server on port $port"
+    # Untimed: Dovecot indexes the new mailbox on its first sessions, and
+    # both programs get into the page cache.
+    mkdir "$work/runs"
+    mail=$work/runs/mail.0 mbox=$work/runs/mbox.0
+    mpop_fetch >/dev/null
+    varnok >"$work/out"
+    check_stored "$count"
+    for f in varnok.wall varnok.cpu varnok.rss mpop.wall mpop.cpu mpop.rss; do : >"$work/$f"; done
+    for run in $(seq 1 "$runs"); do
+        mail=$work/runs/mail.$run mbox=$work/runs/mbox.$run
+        measure varnok
+        check_stored "$count"
+        printf 'run %d  varnok  wall %7.3f s  cpu %6.2f s  peak RSS %7d KB  (%d attachments equal)\n' \
+            "$run" "$wall" "$cpu" "$rss" "$count"
+        echo "$wall" >>"$work/varnok.wall"
+        echo "$cpu" >>"$work/varnok.cpu"
+        echo "$rss" >>"$work/varnok.rss"
+        measure mpop_fetch
+        printf 'run %d  mpop    wall %7.3f s  cpu %6.2f s  peak RSS %7d KB  (mbox %d bytes)\n' \
+            "$run" "$wall" "$cpu" "$rss" "$(stat -c %s "$mbox")"
+        echo "$wall" >>"$work/mpop.wall"
+        echo "$cpu" >>"$work/mpop.cpu"
+        echo "$rss" >>"$work/mpop.rss"
+    done
+    vw=$(median <"$work/varnok.wall")
+    mw=$(median <"$work/mpop.wall")
+    vc=$(median <"$work/varnok.cpu")
+    mc=$(median <"$work/mpop.cpu")
+    vr=$(median <"$work/varnok.rss")
+    mr=$(median <"$work/mpop.rss")
+    summary+=("$(printf '%-7s %9.3f %9.3f %6.2f %9.2f %9.2f %10.0f %10.0f' "$mailbox" "$vw" "$mw" \
+        "$(echo "$vw / $mw" | bc -l)" "$vc" "$mc" "$vr" "$mr")")
+    stop_server
+    rm -rf "$work/runs"
+done
+
+echo
+echo "medians of $runs runs (goal: varnok/mpop <= 1.2, varnok peak RSS < 30 MB)"
+printf '%-7s %9s %9s %6s %9s %9s %10s %10s\n' mailbox "varnok s" "mpop s" ratio \
+    "v cpu s" "m cpu s" "varnok KB" "mpop KB"
+printf '%s\n' "${summary[@]}"
