@@ -1,0 +1,144 @@
+// The fetch button through the real windows, offscreen, against the private
+// Dovecot: ticked rows stored with their icon changed, highlighted rows
+// deleted when the close query's OK ends the session, kept pending on Cancel.
+
+#include "app/ScriptedDialogs.h"
+#include "app/SharedValues.h"
+#include "app/TempFolder.h"
+#include "app/forms/Unit1.h"
+#include "app/forms/Unit2.h"
+#include "app/forms/WrapCheckBox.h"
+#include "gui/QtTestApp.h"
+#include "platform/Cp1251.h"
+#include "reception/IdMessageCoder.h"
+#include "support/DovecotSuite.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace varnok {
+namespace {
+
+using TLines = std::vector<std::string>;
+
+class FetchGuiTest : public TDovecotSuite {
+  protected:
+    void SetUp() override {
+        TDovecotSuite::SetUp();
+        RegisterMessageDecoders();
+        savedCwd_ = std::filesystem::current_path();
+        MailDir = Utf8ToCp1251(temp_.Path());
+        form2_ = std::make_unique<TForm2>(dialogs_, wait_);
+        form1_ = std::make_unique<TForm1>(wait_);
+        form2_->SetMailboxWindow(form1_.get());
+        Form2 = form2_.get();
+        Form1 = form1_.get();
+        for (const char* subject : {"one", "two", "three"})
+            server_->AddMessage(std::string("From: a@example.org\r\nSubject: ") + subject + "\r\n\r\n" +
+                                subject + "\r\n");
+    }
+    void TearDown() override {
+        if (form2_)
+            form2_->IdPOP31().CloseSession();
+        Form2 = nullptr;
+        Form1 = nullptr;
+        form2_.reset();
+        form1_.reset();
+        std::filesystem::current_path(savedCwd_);
+    }
+
+    // Connects; when the mailbox window shows, ticks rows 1 and 3,
+    // highlights rows 2 and 3 and presses the fetch button.
+    void ConnectAndFetch() {
+        form2_->ComboHost->setEditText("127.0.0.1");
+        form2_->edPort->setText(QString::number(server_->Port()));
+        form2_->ComboUser->setEditText(QString::fromStdString(server_->User()));
+        form2_->edPass->setText(QString::fromStdString(server_->Password()));
+        form2_->show();
+        QTimer::singleShot(0, form1_.get(), [this] { FetchWhenShown(); });
+        form2_->Button1->click();
+        pressDone_ = true;
+    }
+
+    void FetchWhenShown() {
+        if (!form1_->isVisible()) {
+            if (!pressDone_)
+                QTimer::singleShot(10, form1_.get(), [this] { FetchWhenShown(); });
+            return;
+        }
+        QTableWidget* list = form1_->viewZAgl;
+        list->item(0, 0)->setCheckState(Qt::Checked);
+        list->item(2, 0)->setCheckState(Qt::Checked);
+        for (int row : {1, 2})
+            list->selectionModel()->select(list->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        form1_->cbSaveHeaders->setChecked(true);
+        form1_->btnChecked->click();
+    }
+
+    TLines TreeOfFolder() const {
+        TLines entries;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(temp_.Path()))
+            entries.push_back(std::filesystem::relative(entry.path(), temp_.Path()).string());
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+
+    QImage RowIcon(int row) const { return form1_->viewZAgl->item(row, 0)->icon().pixmap(16, 16).toImage(); }
+    QImage ListIcon(int index) const { return form1_->ImageList1[index].pixmap(16, 16).toImage(); }
+
+    TTempFolder temp_;
+    std::filesystem::path savedCwd_;
+    TScriptedDialogs dialogs_;
+    TNetworkWait wait_;
+    std::unique_ptr<TForm2> form2_;
+    std::unique_ptr<TForm1> form1_;
+    bool pressDone_ = false;
+};
+
+TEST_F(FetchGuiTest, StoresTickedRowsAndDeletesHighlightedOnesWhenTheSessionCloses) {
+    dialogs_.ConfirmAnswers = {true};
+    ConnectAndFetch();
+
+    EXPECT_EQ(dialogs_.Shown, TLines{"confirm: Закрыть сетевое соединение и форму?"});
+    EXPECT_FALSE(form1_->isVisible());
+    EXPECT_FALSE(form2_->isVisible());
+    EXPECT_FALSE(form2_->IdPOP31().IsConnected());
+    EXPECT_EQ(form1_->btnChecked->text().toStdString(), "ГОТОВО");
+    EXPECT_EQ(RowIcon(0), ListIcon(ImageFetched));
+    EXPECT_EQ(RowIcon(1), ListIcon(ImageListed));
+    EXPECT_EQ(RowIcon(2), ListIcon(ImageFetched));
+    EXPECT_EQ(
+        TreeOfFolder(),
+        (TLines{"_OT_a@example.org_O_one_DATE_", "_OT_a@example.org_O_one_DATE_/Body.txt",
+                "_OT_a@example.org_O_one_DATE_/Headers.txt", "_OT_a@example.org_O_three_DATE_",
+                "_OT_a@example.org_O_three_DATE_/Body.txt", "_OT_a@example.org_O_three_DATE_/Headers.txt"}));
+    // The server removes messages 2 and 3 once it has taken the QUIT.
+    EXPECT_TRUE(WaitFor([this] { return server_->Count() == 1; }, 5000)) << server_->Count();
+}
+
+TEST_F(FetchGuiTest, CancelInTheCloseQueryKeepsTheSessionAndTheDeletionsPending) {
+    dialogs_.ConfirmAnswers = {false};
+    ConnectAndFetch();
+
+    EXPECT_EQ(dialogs_.Shown, TLines{"confirm: Закрыть сетевое соединение и форму?"});
+    EXPECT_FALSE(form1_->isVisible());
+    EXPECT_TRUE(form2_->isVisible());
+    EXPECT_TRUE(form2_->IdPOP31().IsConnected());
+    EXPECT_EQ(server_->Count(), 3);
+    form2_->IdPOP31().CloseSession();
+    EXPECT_TRUE(WaitFor([this] { return server_->Count() == 1; }, 5000)) << server_->Count();
+}
+
+} // namespace
+} // namespace varnok
