@@ -6,6 +6,8 @@
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
 #include "app/TempFolder.h"
+#include "message/IdHeaderList.h"
+#include "platform/StrUtils.h"
 #include "reception/IdMessageCoder.h"
 #include "support/ScriptedPop3Server.h"
 
@@ -13,6 +15,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -33,6 +36,29 @@ std::string Plain(const std::string& headerLines, const std::string& body) {
 
 std::string Jpeg(unsigned seed) {
     return "\xFF\xD8\xFF\xE0" + test::PatternBytes(300, seed);
+}
+
+// A value made only of Q encoded words in one charset, read as a mail reader
+// reads it (blanks between the words go); "?" when anything else is there.
+std::string ReadEncodedWords(const std::string& value, const std::string& charset) {
+    std::istringstream words(value);
+    const std::string start = "=?" + charset + "?Q?";
+    std::string text;
+    for (std::string word; words >> word;) {
+        if (word.rfind(start, 0) != 0 || word.size() < start.size() + 2 ||
+            word.substr(word.size() - 2) != "?=")
+            return "?";
+        const std::string q = word.substr(start.size(), word.size() - start.size() - 2);
+        for (size_t i = 0; i < q.size(); ++i) {
+            if (q[i] == '_')
+                text += ' ';
+            else if (q[i] == '=' && i + 2 < q.size())
+                text += static_cast<char>(std::stoi(q.substr(i + 1, 2), nullptr, 16)), i += 2;
+            else
+                text += q[i];
+        }
+    }
+    return text;
 }
 
 class FetchCommandTest : public ::testing::Test {
@@ -114,6 +140,49 @@ TEST_F(FetchCommandTest, StoresSinglePartMessageInFolderNamedAfterItsHeaders) {
     EXPECT_EQ(BodyTransferEncoding, "8bit");
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(mailDir_) / kSenderFolder);
     EXPECT_EQ(dialogs_.Shown, TLines{});
+}
+
+// A long Cyrillic subject, from Windows-1251 and from UTF-8 mail: the header
+// file's block has no empty line before its end, every continuation starts
+// with a blank or TAB, and the words are labelled with the charset of the
+// program's text.
+TEST_F(FetchCommandTest, HeaderFileOfLongCyrillicSubjectReadsBack) {
+    std::string cp1251;
+    for (int i = 0; i < 300; ++i)
+        cp1251 += static_cast<char>(0xC0 + i % 32);
+    const std::string utf8 = Cp1251ToUtf8(cp1251);
+    auto base64 = [](const std::string& bytes) {
+        std::string text = test::Base64Lines(bytes);
+        std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+        return text;
+    };
+    const std::string utf8Subject =
+        "=?utf-8?B?" + base64(utf8.substr(0, 300)) + "?= =?utf-8?B?" + base64(utf8.substr(300)) + "?=";
+    window_.SetRows("xx", "");
+    window_.SaveHeaders = true;
+    Retr(1, Plain("From: a\r\nSubject: =?windows-1251?B?" + base64(cp1251) + "?=\r\n", "x\r\n"));
+    Retr(2, Plain("From: b\r\nSubject: " + utf8Subject + "\r\n", "x\r\n"));
+    EXPECT_TRUE(Run());
+    Finish();
+    // Too long for folder names: each message is in its numbered folder.
+    for (const char* folder : {"Director_10", "Director_20"}) {
+        SCOPED_TRACE(folder);
+        const std::string headers = Stored(std::string(folder) + "/Headers.txt");
+        EXPECT_EQ(headers.find("\r\n\r\n"), headers.size() - 4);
+        TIdHeaderList block;
+        block.SetText(headers.substr(0, headers.size() - 4));
+        for (int i = 1; i < block.Count(); ++i)
+            EXPECT_TRUE(block.NameAt(i) != "" ||
+                        (TIdHeaderList::IsContinuation(block[i]) && !Trim(block[i]).empty()))
+                << block[i];
+        const std::string subject = block.ValueOf("Subject");
+        if (folder == std::string("Director_10")) {
+            EXPECT_NE(subject.find("=?windows-1251?"), std::string::npos) << subject;
+            EXPECT_EQ(ReadEncodedWords(subject, "windows-1251"), cp1251) << subject;
+        } else {
+            EXPECT_EQ(subject, utf8Subject);
+        }
+    }
 }
 
 TEST_F(FetchCommandTest, BodyFileByContentTypeSplitAtEveryLineBreak) {
