@@ -9,6 +9,7 @@
 #include "cli/MessageSelection.h"
 #include "reception/IdMessageCoder.h"
 #include "reception/ReceptionTestSupport.h"
+#include "support/OutputLines.h"
 #include "support/ScriptedPop3Server.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +24,6 @@ namespace varnok {
 namespace {
 
 using TLines = std::vector<std::string>;
-
-TLines SplitLines(const std::string& text) {
-    TLines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 TEST(FetchOptionsTest, ReadsTheFetchCommandAndItsOptions) {
     TCliOptions o = ParseCliOptions(
@@ -118,7 +111,7 @@ TEST_F(FetchRunTest, StoresRequestedMessagesAndDeletesThenQuits) {
     server_.Reply("DELE 2", "+OK").Reply("DELE 4", "+OK").Reply("QUIT", "+OK bye");
     EXPECT_EQ(Run({"--headers", "--delete", "2-4", "1,3-4"}), ExitNotFetched);
     EXPECT_EQ(Commands(), (TLines{"STAT", "RETR 1", "RETR 3", "RETR 4", "DELE 2", "DELE 4", "QUIT"}));
-    EXPECT_EQ(SplitLines(out_.str()),
+    EXPECT_EQ(OutputLines(out_.str()),
               (TLines{"1\tstored\t_OT_a_O_one_DATE_\tHeaders.txt\tBody.txt", "3\trefused",
                       "4\tstored\t_OT_a_O_ ]0;t  four_DATE_\tHeaders.txt\tBody.txt", "2\tdeleted",
                       "3\tkept\tсервер не выдал письмо", "4\tdeleted"}));
@@ -157,7 +150,7 @@ TEST_F(FetchRunTest, UnconfirmedQuitIsAFailure) {
     Retr(1, "From: a\r\nSubject: one\r\n\r\nx\r\n");
     server_.Reply("DELE 1", "+OK").Reply("QUIT", "-ERR some deleted messages not removed");
     EXPECT_EQ(Run({"--delete", "1"}), ExitNotFetched);
-    EXPECT_EQ(SplitLines(out_.str()), (TLines{"1\tstored\t_OT_a_O_one_DATE_\tBody.txt", "1\tdeleted"}));
+    EXPECT_EQ(OutputLines(out_.str()), (TLines{"1\tstored\t_OT_a_O_one_DATE_\tBody.txt", "1\tdeleted"}));
     EXPECT_EQ(err_.str(), "varnok-cli: some deleted messages not removed\n");
 }
 
@@ -165,7 +158,7 @@ TEST_F(FetchRunTest, FailureEndsTheRunWithItsLine) {
     server_.Reply("STAT", "+OK 2 200");
     server_.Expect("RETR 1").Send("+OK\r\nFrom: a\r\n").Close();
     EXPECT_EQ(Run({"--delete", "2"}), ExitNotFetched);
-    EXPECT_EQ(SplitLines(out_.str()), TLines{"1\tfailed\tConnection Closed Gracefully."});
+    EXPECT_EQ(OutputLines(out_.str()), TLines{"1\tfailed\tConnection Closed Gracefully."});
     EXPECT_EQ(err_.str(), "varnok-cli: Connection Closed Gracefully.\n");
 }
 

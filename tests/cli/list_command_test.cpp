@@ -5,6 +5,7 @@
 #include "cli/ListCommand.h"
 #include "cli/ListOutput.h"
 #include "platform/Cp1251.h"
+#include "support/OutputLines.h"
 #include "support/ScriptedPop3Server.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +21,6 @@ namespace {
 
 using TLines = std::vector<std::string>;
 using namespace std::string_literals;
-
-TLines SplitLines(const std::string& text) {
-    TLines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 TEST(CliOptionsTest, ReadsTheListCommandAndItsOptions) {
     struct {
@@ -241,8 +234,8 @@ TEST(ListCommandTest, ExitStatusLinesAndMessages) {
         const int status = RunList(options, "Пароль", out, err);
 
         EXPECT_EQ(status, c.status);
-        EXPECT_EQ(SplitLines(out.str()), c.out);
-        EXPECT_EQ(SplitLines(err.str()), c.err);
+        EXPECT_EQ(OutputLines(out.str()), c.out);
+        EXPECT_EQ(OutputLines(err.str()), c.err);
         if (c.port.empty()) {
             EXPECT_TRUE(server.WaitDone());
             EXPECT_EQ(server.Mismatches(), TLines{});
@@ -269,7 +262,7 @@ TEST(ListCommandTest, VerboseAddsTheConnectionsStatusLines) {
 
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(
-        SplitLines(err.str()),
+        OutputLines(err.str()),
         (TLines{"varnok-cli: A connection is being opened", "varnok-cli: A connection has been made",
                 "varnok-cli: Подключился, в ящике 0 сообщений", "varnok-cli: The connection is being closed",
                 "varnok-cli: The connection has been closed", "varnok-cli: Отключился",

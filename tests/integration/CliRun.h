@@ -2,6 +2,8 @@
 // Runs the built varnok-cli program for the integration tests: arguments,
 // VARNOK_PASSWORD, standard input from /dev/null, both output streams caught.
 
+#include "support/OutputLines.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -87,11 +89,7 @@ inline TRun RunCli(const TLines& args, const std::string& password) {
 }
 
 inline TLines Lines(const std::string& text) {
-    TLines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    return OutputLines(text);
 }
 
 } // namespace varnok::cli_test
