@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -389,6 +390,31 @@ TEST_F(FetchFailureTest, UndecodableSubject) {
     Retr(1, Plain("From: a\r\nSubject: =?koi8-r?Q?=_41?=\r\n", "x\r\n"));
     ExpectEndedWithError("error: ' ' is not a valid integer value", {"RETR 1", "QUIT"});
     EXPECT_EQ(Tree(), TLines{});
+}
+
+TEST_F(FetchFailureTest, FallbackFolderThatCannotBeMade) {
+    std::ofstream(mailDir_ + "/Director_10") << "a file in the way";
+    window_.SetRows("x", "x");
+    Retr(1, Plain("From: a\r\nSubject: 1/2\r\n", "x\r\n"));
+    ExpectEndedWithError("error: ", {"RETR 1", "QUIT"});
+    EXPECT_EQ(dialogs_.Shown.size(), 3u);
+    EXPECT_NE(dialogs_.Shown.back().find("/Director_10"), std::string::npos) << dialogs_.Shown.back();
+}
+
+// A new name the file system refuses (too long): with an extension the
+// message says so and the command goes on; without one the type test cannot
+// read the file and the command ends.
+TEST_F(FetchFailureTest, AttachmentThatCannotBeWrittenUnderItsName) {
+    const std::string longName(300, 'n');
+    window_.SetRows("x", "x");
+    Retr(1, MultipartMessage("From: a\r\nSubject: long\r\n",
+                             {AttachmentPart(longName + ".txt", "kept going"),
+                              AttachmentPart("ok.bin", "stored"), AttachmentPart(longName, "ends it")}));
+    ExpectEndedWithError("error: Cannot open file", {"RETR 1", "QUIT"});
+    const std::string folder = MailDir + "/_OT_a_O_long_DATE_/";
+    EXPECT_EQ(dialogs_.Shown[0], "message: НЕ записал файл " + folder + longName + ".txt");
+    EXPECT_EQ(dialogs_.Shown[1], "message: НЕ записал файл " + folder + longName);
+    EXPECT_EQ(TreeOf(mailDir_ + "/_OT_a_O_long_DATE_"), TLines{"ok.bin"});
 }
 
 // Attachments of one name get ever longer collision names; the first that
