@@ -4,6 +4,7 @@
 #include "app/SharedValues.h"
 #include "app/TempFolder.h"
 #include "cli/CliOptions.h"
+#include "cli/FetchProgress.h"
 #include "cli/FetchRun.h"
 #include "cli/ListCommand.h"
 #include "cli/MessageSelection.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -64,6 +66,34 @@ TEST(MessageSelectionTest, RefusesWhatIsNoList) {
          {"", "0", "1,", ",1", "a", "1-", "-2", "3-1", "1;2", "ALL", "1 ,2", "99999999999", "+1"}) {
         EXPECT_THROW(TMessageSelection::Parse(text), std::invalid_argument) << text;
     }
+}
+
+// The progress line: only where asked for (a terminal), redrawn at most ten
+// times a second however often bytes arrive, and erased before other text.
+TEST(FetchProgressTest, DrawsOnlyWhenEnabledAndAtMostTenTimesASecond) {
+    std::ostringstream quiet;
+    TFetchProgress off(quiet, false, 3);
+    off.StartMessage(1);
+    off.Received(1000);
+    off.Clear();
+    EXPECT_EQ(quiet.str(), "");
+
+    std::ostringstream err;
+    const auto start = std::chrono::steady_clock::now();
+    TFetchProgress on(err, true, 3);
+    on.StartMessage(2);
+    for (int i = 0; i < 200000; ++i)
+        on.Received(1024 * 1024 / 4);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    on.Clear();
+    const std::string text = err.str();
+    size_t draws = 0;
+    for (size_t at = text.find("письмо"); at != std::string::npos; at = text.find("письмо", at + 1))
+        ++draws;
+    EXPECT_GE(draws, 1u);
+    EXPECT_LE(draws, 2u + static_cast<size_t>(elapsed / std::chrono::milliseconds(100)));
+    EXPECT_NE(text.find("письмо 2 из 3"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 4), "\r\033[K");
 }
 
 class FetchRunTest : public ::testing::Test {
