@@ -72,7 +72,9 @@ std::string QuoteEscaped(std::string_view s) {
 }
 
 bool IsEmptyOrBareBrackets(const TIdEMailAddressItem& item) {
-    std::string_view t = TrimView(item.Text());
+    // The view must not outlive the text it looks into.
+    const std::string text = item.Text();
+    const std::string_view t = TrimView(text);
     return t.empty() || t == "<>";
 }
 

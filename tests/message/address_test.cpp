@@ -170,6 +170,9 @@ TEST(EMailAddressList, ParseAddresses) {
         {"JOHN <JOHN>, a@b.c", {{"a@b.c", ""}}},
         {"a@b.c, JOHN <JOHN>", {{"a@b.c", ""}}},
         {"John <JOHN>", {{"JOHN", "John"}}},
+        // the emptiness test of an item once read freed text
+        {",@>", {{"@>", ""}}},
+        {" @>", {{"@>", ""}}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.value);
