@@ -168,14 +168,20 @@ bool SetCurrentDir(const std::string& path) {
     return ::chdir(path.c_str()) == 0;
 }
 
-std::string CreateUniqueTempFile(const std::string& prefix) {
+int OpenUniqueTempFile(std::string& path, const std::string& prefix) {
     const char* dir = std::getenv("TMPDIR");
     std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/" + prefix + "XXXXXX";
-    int fd = ::mkstemp(pattern.data());
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         throw EFCreateError(pattern, SystemErrorText(errno));
-    ::close(fd);
-    return pattern;
+    path = std::move(pattern);
+    return fd;
+}
+
+std::string CreateUniqueTempFile(const std::string& prefix) {
+    std::string path;
+    ::close(OpenUniqueTempFile(path, prefix));
+    return path;
 }
 
 std::string ExtractFileDir(const std::string& path) {

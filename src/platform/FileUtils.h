@@ -31,6 +31,11 @@ bool SetCurrentDir(const std::string& path);
 // Creates a new empty file with a unique name in the system's folder for
 // temporary files (mode 0600) and returns its path; raises EFCreateError.
 std::string CreateUniqueTempFile(const std::string& prefix = "varnok");
+// The same, keeping the file open: returns the descriptor (read and write,
+// closed on exec) and sets `path`. Whoever writes the file should write
+// through this descriptor: opening the name again could reach a file someone
+// else put in its place.
+[[nodiscard]] int OpenUniqueTempFile(std::string& path, const std::string& prefix = "varnok");
 
 // Folder of the running executable, without a trailing "/" (except the root).
 std::string ExecutableDir();

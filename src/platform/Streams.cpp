@@ -89,6 +89,21 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
     buffer_ = std::make_unique<char[]>(BufferSize);
 }
 
+TFileStream::TFileStream(int fd, const std::string& fileName)
+    : fileName_(fileName), fd_(fd), writable_(true), buffer_(std::make_unique<char[]>(BufferSize)) {}
+
+std::unique_ptr<TFileStream> CreateTempFileStream(const std::string& prefix) {
+    std::string path;
+    const int fd = OpenUniqueTempFile(path, prefix);
+    try {
+        return std::make_unique<TFileStream>(fd, path);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        throw;
+    }
+}
+
 TFileStream::~TFileStream() {
     try {
         Flush();

@@ -65,6 +65,9 @@ class TFileStream : public TStream {
     // Raises EFCreateError (Create) or EFOpenError (OpenRead) naming the file
     // and the system's reason.
     TFileStream(const std::string& fileName, TFileMode mode);
+    // Takes over a descriptor open for reading and writing (closed with the
+    // stream); fileName is what errors name.
+    TFileStream(int fd, const std::string& fileName);
     // Flushes what is still buffered. A failure here cannot be reported, so
     // writers that must know call Flush() first.
     ~TFileStream() override;
@@ -93,5 +96,9 @@ class TFileStream : public TStream {
     size_t pending_ = 0;   // bytes in buffer_ not yet written
     int64_t position_ = 0; // logical position, pending bytes included
 };
+
+// A new temporary file (see OpenUniqueTempFile), written through the
+// descriptor that created it; FileName() is its path.
+[[nodiscard]] std::unique_ptr<TFileStream> CreateTempFileStream(const std::string& prefix = "varnok");
 
 } // namespace varnok

@@ -117,16 +117,15 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageClient::StoreTextPart(TIdMessage& m
 std::unique_ptr<TIdMessageDecoder>
 TIdMessageClient::StoreAttachmentPart(TIdMessage& message, std::unique_ptr<TIdMessageDecoder> decoder,
                                       bool& messageEnd) {
-    const std::string path = CreateUniqueTempFile();
+    // Written through the descriptor that created it, never opened by name.
+    std::unique_ptr<TFileStream> file = CreateTempFileStream();
+    const std::string path = file->FileName();
     TTempFileGuard guard(path);
-    std::unique_ptr<TIdMessageDecoder> next;
-    {
-        TFileStream file(path, TFileMode::Create);
-        next = decoder->ReadPartBody(file, messageEnd);
-        // The destructor cannot report a failed write; a part whose content
-        // did not reach the disk must fail here.
-        file.Flush();
-    }
+    std::unique_ptr<TIdMessageDecoder> next = decoder->ReadPartBody(*file, messageEnd);
+    // The destructor cannot report a failed write; a part whose content did
+    // not reach the disk must fail here.
+    file->Flush();
+    file.reset();
     auto part = std::make_unique<TIdAttachment>();
     part->SetContentType(decoder->PartHeaders().Values("Content-Type"));
     part->SetContentTransfer(decoder->PartHeaders().Values("Content-Transfer-Encoding"));

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace varnok;
 
@@ -158,4 +162,40 @@ TEST(FileStream, WriteFailureIsRaised) {
                       filling.Write(piece);
               }),
               expected);
+}
+
+// The temporary file is written through the descriptor that made it: a name
+// taken over after creation (here by a link to another file) leads nowhere.
+TEST(FileStream, TempFileIsWrittenThroughItsOwnDescriptor) {
+    std::string folder = (std::filesystem::temp_directory_path() / "varnok-own-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp != nullptr ? oldTmp : "";
+    ::setenv("TMPDIR", folder.c_str(), 1);
+
+    std::unique_ptr<TFileStream> file = CreateTempFileStream("taken");
+    const std::string path = file->FileName();
+    EXPECT_EQ(path.rfind(folder + "/taken", 0), 0u) << path;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::string original = folder + "/original";
+    const std::string victim = folder + "/victim";
+    WriteWholeFile(victim, "untouched");
+    ASSERT_EQ(::link(path.c_str(), original.c_str()), 0);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
+
+    file->Write("attachment bytes");
+    file->Flush();
+    file.reset();
+    EXPECT_EQ(ReadWholeFile(victim), "untouched");
+    EXPECT_EQ(ReadWholeFile(original), "attachment bytes");
+
+    if (oldTmp != nullptr)
+        ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    std::filesystem::remove_all(folder);
 }
