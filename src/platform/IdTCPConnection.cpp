@@ -357,28 +357,36 @@ std::string TIdTCPClient::ReadLine() {
     }
 }
 
+std::string TIdTCPClient::ReadStatusLine() {
+    for (;;) {
+        std::string line = Trim(ReadLine());
+        if (!line.empty())
+            return line;
+    }
+}
+
 void TIdTCPClient::ReadReplyLines() {
-    auto readNonEmpty = [this] {
-        for (;;) {
-            std::string line = Trim(ReadLine());
-            if (!line.empty())
-                return line;
-        }
-    };
     std::vector<std::string> lines;
-    lines.push_back(readNonEmpty());
+    lines.push_back(ReadStatusLine());
     const std::string& first = lines.front();
     if (first.size() > 3 && first[3] == '-') {
         const std::string last = first.substr(0, 3) + " ";
         for (;;) {
-            std::string line = readNonEmpty();
+            std::string line = ReadStatusLine();
             const bool done = line.size() < 4 || SameText(std::string_view(line).substr(0, 4), last);
             lines.push_back(std::move(line));
             if (done)
                 break;
         }
     }
+    SetReply(lines);
+}
 
+void TIdTCPClient::ReadReplyLine() {
+    SetReply({ReadStatusLine()});
+}
+
+void TIdTCPClient::SetReply(const std::vector<std::string>& lines) {
     std::string code = Trim(std::string_view(lines.front()).substr(0, 4));
     if (code.size() == 4 && code[3] == '-')
         code.pop_back();

@@ -70,6 +70,9 @@ class TIdTCPClient {
     std::string ReadLine();
     // Reads one reply (status line and its continuation lines) into LastReply.
     void ReadReplyLines();
+    // Reads a reply of one status line into LastReply, for protocols without
+    // continuation lines: a "-" in its fourth column continues nothing.
+    void ReadReplyLine();
     // Reads one reply; raises EIdProtocolReplyError when its numeric code is
     // not among the allowed ones (an empty list allows any). Protocols replace
     // it to classify their own status words.
@@ -90,6 +93,10 @@ class TIdTCPClient {
     TIdRFCReply lastReply_;
 
   private:
+    // The next status line: trimmed, lines empty after trimming skipped.
+    std::string ReadStatusLine();
+    // LastReply from the status line and its continuation lines.
+    void SetReply(const std::vector<std::string>& lines);
     void CloseSocket();
     void CheckForDisconnect();
     enum class TFill { Data, Closed, Nothing };

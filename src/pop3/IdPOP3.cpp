@@ -15,7 +15,8 @@ TIdPOP3::TIdPOP3() {
 TIdPOP3::~TIdPOP3() = default;
 
 int TIdPOP3::ReadReply(const std::vector<int>& allowed) {
-    ReadReplyLines();
+    // A POP3 status reply is one line, whatever its fourth column holds.
+    ReadReplyLine();
     if (SameText(lastReply_.TextCode, "+OK")) {
         lastReply_.NumericCode = ReplyOk;
         lastReply_.TextCode.assign(1, '1');

@@ -325,26 +325,20 @@ TEST_F(TPop3Fixture, ApopLoginSendsTheDigestInsteadOfUserAndPass) {
     EXPECT_EQ(Finish().size(), 2u); // APOP and QUIT, nothing else
 }
 
-TEST_F(TPop3Fixture, ContinuedStatusLineWaitsForItsLastLine) {
-    server.Send("+OK-hello\r\nmore text\r\n+OK done\r\n")
-        .Reply("USER user", "+OK")
-        .Reply("PASS s3cret", "+OK");
-    server.Expect("QUIT").Accept().Send("+OK-hello\r\n").Delay(300).Close();
+// POP3 has no continuation lines: a "-" in the fourth column once made the
+// client collect every line after it, without end.
+TEST_F(TPop3Fixture, AStatusLineIsOneLineWhateverItsFourthColumn) {
+    server.SendLine("+OK-hello").Reply("USER user", "+OK-name").Reply("PASS s3cret", "+OK");
+    server.Expect("STAT").Send("+OK-2 300\r\n+OK 9 900\r\n").Expect("NOOP");
     server.Start();
 
     pop.OpenSession();
-    EXPECT_EQ(pop.LastReply().Text.Lines(), std::vector<std::string>{""});
-    pop.CloseSession();
-
-    // A server that never ends the reply holds the exchange until it closes.
-    events.clear();
-    EXPECT_THROW(pop.OpenSession(), EIdConnClosedGracefully);
-    EXPECT_EQ(Statuses(), (std::vector<TIdStatus>{TIdStatus::hsConnecting, TIdStatus::hsConnected,
-                                                  TIdStatus::hsDisconnected, TIdStatus::hsDisconnecting,
-                                                  TIdStatus::hsDisconnected}));
-    ASSERT_TRUE(server.WaitDone());
-    EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
-    EXPECT_EQ(server.Received(), (std::vector<std::string>{"USER user", "PASS s3cret", "QUIT"}));
+    EXPECT_EQ(pop.RetrieveMsgCount(), 2);
+    EXPECT_EQ(pop.LastReply().Text.Lines(), std::vector<std::string>{"2 300"});
+    // The line after it is the next reply.
+    EXPECT_EQ(pop.SendCommand("NOOP", TIdPOP3::ReplyOk), TIdPOP3::ReplyOk);
+    EXPECT_EQ(pop.LastReply().Text.Lines(), std::vector<std::string>{"9 900"});
+    EXPECT_EQ(Finish(), (std::vector<std::string>{"USER user", "PASS s3cret", "STAT", "NOOP", "QUIT"}));
 }
 
 TEST_F(TPop3Fixture, CloseSessionWithoutAConnectionOnlyReports) {
