@@ -41,6 +41,10 @@ bool TConnectionCommands::ConnectAndCount() {
     pop3.Host = fields_.HostText();
     pop3.Username = fields_.UserText();
     pop3.Password = fields_.PasswordText();
+    if (TIdPOP3::HasLineBreak(pop3.Username) || TIdPOP3::HasLineBreak(pop3.Password)) {
+        dialogs_.ShowMessage(Utf8ToCp1251("Имя пользователя и пароль не могут содержать перевод строки"));
+        return false;
+    }
 
     if (!pop3.IsConnected()) {
         try {

@@ -8,6 +8,10 @@
 
 namespace varnok {
 
+bool TIdPOP3::HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
 TIdPOP3::TIdPOP3() {
     Port = 110;
 }
@@ -65,6 +69,10 @@ std::string TIdPOP3::ApopDigest(const std::string& timestamp, const std::string&
 }
 
 void TIdPOP3::OpenSession(int timeout) {
+    // Sent as they are, a line break would end USER, PASS or APOP early and
+    // make the rest commands of their own.
+    if (HasLineBreak(Username) || HasLineBreak(Password))
+        throw EIdException("User name or password holds a line break.");
     // A connect failure has closed the socket already.
     OpenTcp(timeout);
     try {
@@ -110,7 +118,12 @@ int TIdPOP3::RetrieveMsgCount() {
         return 0;
     const size_t space = s.find(' ');
     // Without a space there is no count before it: "" is no integer.
-    return StrToInt(space == std::string::npos ? std::string() : s.substr(0, space));
+    const std::string text = space == std::string::npos ? std::string() : s.substr(0, space);
+    const int count = StrToInt(text);
+    // Taken as it stands, "-5" would pass for an empty mailbox.
+    if (count < 0)
+        throw EConvertError("'" + text + "' is not a valid number of messages");
+    return count;
 }
 
 int TIdPOP3::RetrieveMsgSize(int n) {

@@ -6,6 +6,7 @@
 #include "reception/IdMessageClient.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varnok {
@@ -22,12 +23,15 @@ class TIdPOP3 : public TIdMessageClient {
     std::string Username;
     std::string Password;
 
-    // Connects, reads the greeting and logs in. A failure after the socket
-    // opened sends QUIT, closes the connection and passes the same exception on.
+    // Connects, reads the greeting and logs in. A user name or password with
+    // a CR or LF raises EIdException before anything is sent. A failure after
+    // the socket opened sends QUIT, closes the connection and passes the same
+    // exception on.
     void OpenSession(int timeout = -1);
     // QUIT when connected (its reply is not read), then closes the connection.
     void CloseSession();
-    // STAT: the number of messages.
+    // STAT: the number of messages. A count that is no integer, or a
+    // negative one, raises EConvertError.
     int RetrieveMsgCount();
     // LIST n: the size in octets, or -1 when the reply carries no size.
     int RetrieveMsgSize(int n);
@@ -51,6 +55,8 @@ class TIdPOP3 : public TIdMessageClient {
     static std::string ApopDigest(const std::string& timestamp, const std::string& password);
     // The greeting's <...> timestamp with its brackets, or "" when it has none.
     static std::string ApopTimestamp(const std::string& greetingText);
+    // Whether a text holds a CR or LF, which no command argument may.
+    [[nodiscard]] static bool HasLineBreak(std::string_view text);
 };
 
 } // namespace varnok

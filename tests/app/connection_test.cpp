@@ -226,6 +226,27 @@ TEST_F(ConnectionTest, RefusedCountKeepsTheSessionAndTheOldCount) {
     FinishServer();
 }
 
+TEST_F(ConnectionTest, LineBreakInUserOrPasswordIsRefusedWithAMessage) {
+    const std::pair<const char*, const char*> cases[] = {{"me\r\nDELE 1", "secret"},
+                                                         {"me", "secret\nDELE 2"}};
+    for (const auto& [user, password] : cases) {
+        SCOPED_TRACE(user);
+        dialogs_.Shown.clear();
+        fields_.Port = std::to_string(server_.Port());
+        fields_.User = user;
+        fields_.Password = password;
+
+        commands_->Button1Click();
+
+        EXPECT_EQ(dialogs_.Shown,
+                  TLines{"message: Имя пользователя и пароль не могут содержать перевод строки"});
+        EXPECT_EQ(mailbox_.Memo, TLines{}) << "no connection was opened";
+        EXPECT_EQ(MessageCount, 7);
+        EXPECT_EQ(mailbox_.Opened, 0);
+    }
+    EXPECT_EQ(server_.Connections(), 0);
+}
+
 TEST_F(ConnectionTest, PortThatIsNoIntegerShowsTheErrorAndConnectsNowhere) {
     struct {
         std::string port;

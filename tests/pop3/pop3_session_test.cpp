@@ -101,6 +101,11 @@ TEST_F(TPop3Fixture, MessageCountFromStat) {
         {"+OK 2\r\n", 0, "'' is not a valid integer value"},
         {"+OK  2 320\r\n", 0, "'' is not a valid integer value"},
         {"+OK x 320\r\n", 0, "'x' is not a valid integer value"},
+        // a count below zero once passed for an empty mailbox
+        {"+OK -5 1000\r\n", 0, "'-5' is not a valid number of messages"},
+        {"+OK -2147483648 0\r\n", 0, "'-2147483648' is not a valid number of messages"},
+        {"+OK 2147483648 0\r\n", 0, "'2147483648' is not a valid integer value"},
+        {"+OK -0 0\r\n", 0, nullptr},
     };
     for (const Row& r : rows) {
         if (&r != &rows[0])
@@ -339,6 +344,33 @@ TEST_F(TPop3Fixture, AStatusLineIsOneLineWhateverItsFourthColumn) {
     EXPECT_EQ(pop.SendCommand("NOOP", TIdPOP3::ReplyOk), TIdPOP3::ReplyOk);
     EXPECT_EQ(pop.LastReply().Text.Lines(), std::vector<std::string>{"9 900"});
     EXPECT_EQ(Finish(), (std::vector<std::string>{"USER user", "PASS s3cret", "STAT", "NOOP", "QUIT"}));
+}
+
+// A CR or LF would turn the rest of the value into commands of its own.
+TEST_F(TPop3Fixture, LineBreakInUserOrPasswordIsRefusedBeforeConnecting) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"user\r\nDELE 2", "s3cret"},
+        {"user", "s3cret\nDELE 1"},
+        {"user\r", "s3cret"},
+        {"user", "\ns3cret"},
+    };
+    for (const auto& [user, password] : cases) {
+        SCOPED_TRACE(std::string(user) + "/" + password);
+        pop.Username = user;
+        pop.Password = password;
+        for (bool apop : {false, true}) {
+            pop.APOP = apop;
+            try {
+                pop.OpenSession();
+                ADD_FAILURE() << "no exception";
+            } catch (const EIdException& e) {
+                EXPECT_EQ(e.Message(), "User name or password holds a line break.");
+            }
+            EXPECT_FALSE(pop.IsConnected());
+        }
+    }
+    EXPECT_EQ(events, TEvents{}) << "not even a connection was attempted";
+    EXPECT_EQ(server.Connections(), 0);
 }
 
 TEST_F(TPop3Fixture, CloseSessionWithoutAConnectionOnlyReports) {
