@@ -1,6 +1,7 @@
 #include "cli/ListCommand.h"
 
 #include "app/ConnectionCommands.h"
+#include "app/ErrorText.h"
 #include "app/MailboxWindow.h"
 #include "app/NetworkWait.h"
 #include "app/SharedValues.h"
@@ -36,7 +37,7 @@ int RunList(const TCliOptions& options, const std::string& password, std::ostrea
         if (commands.IdPOP31().IsConnected())
             commands.btnDisconnectClick();
     } catch (const std::exception& e) {
-        windows.ShowError(e.what());
+        windows.ShowError(ErrorBoxText(e));
     }
     return succeeded ? ExitListed : ExitIncomplete;
 }

@@ -1,6 +1,6 @@
 #include "cli/ListOutput.h"
 
-#include "platform/Cp1251.h"
+#include "cli/TerminalText.h"
 
 namespace varnok {
 
@@ -9,13 +9,7 @@ constexpr unsigned allColumns = (1u << MessageColumnCount) - 1;
 }
 
 std::string ListCell(std::string_view cp1251) {
-    std::string text(cp1251);
-    for (char& c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = ' ';
-    }
-    return Cp1251ToUtf8(text);
+    return TerminalText(cp1251);
 }
 
 std::string ListLine(int number, const TListCells& cells) {

@@ -13,9 +13,8 @@ namespace varnok {
 
 using TListCells = std::array<std::string, MessageColumnCount>;
 
-// A cell as printed: every control character (tab and line ends included)
-// becomes a blank so that one message stays one line; then Windows-1251 to
-// UTF-8.
+// A cell as printed: TerminalText, so that one message stays one line and no
+// control character reaches the terminal.
 std::string ListCell(std::string_view cp1251);
 // The line for message `number` (without its line end).
 std::string ListLine(int number, const TListCells& cells);

@@ -1,32 +1,30 @@
 #include "cli/TerminalWindows.h"
 
 #include "app/SharedValues.h"
+#include "cli/TerminalText.h"
 #include "platform/Cp1251.h"
+
+#include <string_view>
+#include <vector>
 
 namespace varnok {
 
 void WriteTerminalMessage(std::ostream& err, const std::string& cp1251) {
-    // One message per line: CR LF inside a text becomes a line break of its
-    // own, line ends at its end are dropped.
-    // Texts may quote the server or a message: no control character of
-    // theirs reaches the terminal (0x98 has no character and would become a
-    // C1 control).
-    std::string safe(cp1251);
-    for (char& c : safe) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\r' && c != '\n') || byte == 0x7F || byte == 0x98)
-            c = ' ';
-    }
-    std::string text = Cp1251ToUtf8(safe);
-    std::string lines;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        lines += text[i];
-    }
-    while (!lines.empty() && (lines.back() == '\n' || lines.back() == '\r'))
+    // One message per line: a line feed (with a CR before it) inside a text
+    // starts a line of its own, line ends at its end are dropped. Texts may
+    // quote the server or a message, so each line is blanked of controls, a
+    // lone CR among them.
+    std::vector<std::string_view> lines;
+    std::string_view rest(cp1251);
+    for (size_t lf; (lf = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(lf + 1))
+        lines.push_back(rest.substr(0, lf > 0 && rest[lf - 1] == '\r' ? lf - 1 : lf));
+    lines.push_back(rest);
+    while (!lines.empty() && (lines.back().empty() || lines.back() == "\r"))
         lines.pop_back();
-    err << "varnok-cli: " << lines << '\n';
+    err << "varnok-cli: ";
+    for (size_t i = 0; i < lines.size(); ++i)
+        err << (i > 0 ? "\n" : "") << TerminalText(lines[i]);
+    err << '\n';
 }
 
 TTerminalWindows::TTerminalWindows(const TCliOptions& options, const std::string& password, std::ostream& out,

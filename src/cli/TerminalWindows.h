@@ -16,7 +16,7 @@
 namespace varnok {
 
 // A Windows-1251 text on one stream line per line of it, after
-// "varnok-cli: ", with control characters other than line breaks blanked.
+// "varnok-cli: ", each line as TerminalText shows it.
 void WriteTerminalMessage(std::ostream& err, const std::string& cp1251);
 
 class TTerminalWindows : public TConnectionFields, public TUserDialogs, public TMailboxWindow {

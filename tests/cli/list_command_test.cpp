@@ -99,6 +99,10 @@ TEST(ListOutputTest, CellsStayOnOneLineInUtf8) {
         {"a\tb", "a b"},
         {"one\r\ntwo\nthree\rfour", "one  two three four"},
         {"nul\0and\x1b[31mred\x7f"s, "nul and [31mred "},
+        // 0x98 has no character: it would arrive as the C1 control U+0098
+        {"a\x98"
+         "b\x80\x9b",
+         "a bЂ›"},
         {"", ""},
     };
     for (const auto& c : cases) {
@@ -250,6 +254,44 @@ TEST(ListCommandTest, ExitStatusLinesAndMessages) {
             commands.erase(commands.begin(), commands.begin() + std::min<size_t>(2, commands.size()));
             EXPECT_EQ(commands, c.commands);
         }
+    }
+}
+
+// Error texts quote the server; none of its control characters may reach
+// the terminal (escape sequences set the window title or clear the screen).
+TEST(ListCommandTest, ServerTextReachesStandardErrorBlanked) {
+    const std::string hostile = "\x1b]0;owned\x07\x1b[2J\rvarnok-cli: fake\x98\x7f\x9b";
+    const std::pair<const char*, std::string> cases[] = {
+        {"refused TOP", "-ERR " + hostile},
+        {"unrecognized reply", "* " + hostile},
+    };
+    for (const auto& [what, reply] : cases) {
+        SCOPED_TRACE(what);
+        TScriptedPop3Server server;
+        server.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK").Reply("STAT", "+OK 1 10");
+        server.Reply("TOP 1 0", reply);
+        server.Start();
+        TCliOptions options;
+        options.Command = "list";
+        options.Host = "127.0.0.1";
+        options.Port = std::to_string(server.Port());
+        options.User = "u";
+        std::ostringstream out, err;
+
+        EXPECT_EQ(RunList(options, "p", out, err), ExitIncomplete);
+
+        const std::string text = err.str();
+        EXPECT_NE(text.find("0;owned  [2J varnok-cli: fake  ›"), std::string::npos) << text;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            EXPECT_TRUE(byte >= 0x20 || byte == '\n') << "control " << int(byte) << " at " << i;
+            EXPECT_NE(byte, 0x7F) << "at " << i;
+            // UTF-8 of U+0080..U+009F
+            if (byte == 0xC2 && i + 1 < text.size()) {
+                EXPECT_GT(static_cast<unsigned char>(text[i + 1]), 0x9F) << "C1 control at " << i;
+            }
+        }
+        EXPECT_TRUE(server.WaitDone());
     }
 }
 
