@@ -1,5 +1,6 @@
 #include "app/ConnectionCommands.h"
 
+#include "app/ErrorText.h"
 #include "app/MessageList.h"
 #include "app/SharedValues.h"
 #include "platform/Cp1251.h"
@@ -21,7 +22,7 @@ template <class F> void TConnectionCommands::RunCommand(F command) {
     try {
         command();
     } catch (const std::exception& e) {
-        dialogs_.ShowError(e.what());
+        dialogs_.ShowError(ErrorBoxText(e));
     }
 }
 

@@ -20,6 +20,7 @@ namespace varnok {
 namespace {
 
 using TLines = std::vector<std::string>;
+using namespace std::string_literals;
 
 class TFields : public TConnectionFields {
   public:
@@ -445,6 +446,11 @@ TEST_F(ConnectionTest, ListingOutcomesDecideWhetherTheWindowOpens) {
          },
          {"error: no such message\r\n"},
          1,
+         0},
+        {"a refusal with a NUL byte: the whole text in the error box",
+         [](TScriptedPop3Server& s) { s.Reply("TOP 1 0", "-ERR no\0such message"s); },
+         {"error: no\0such message\r\n"s},
+         0,
          0},
         {"a header the message object refuses: the error box, no window",
          [](TScriptedPop3Server& s) {
