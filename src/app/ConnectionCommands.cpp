@@ -12,10 +12,33 @@ namespace varnok {
 
 TConnectionCommands::TConnectionCommands(TUserDialogs& dialogs, TConnectionFields& fields,
                                          const TNetworkWait& networkWait)
-    : dialogs_(dialogs), fields_(fields), networkWait_(networkWait), pop3_(std::make_unique<TIdPOP3>()) {
+    : dialogs_(dialogs, closing_), fields_(fields), networkWait_(networkWait),
+      pop3_(std::make_unique<TIdPOP3>()) {
     pop3_->APOP = false;
-    pop3_->ReadTimeout = 0;
+    // A server that stops answering must not hold the windows for ever.
+    pop3_->ReadTimeout = TIdTCPClient::DefaultReadTimeout;
+    pop3_->WriteTimeout = TIdTCPClient::DefaultWriteTimeout;
     pop3_->OnStatus = [this](TIdStatus status, const std::string&) { IdPOP31Status(status); };
+}
+
+void TConnectionCommands::TClosingDialogs::ShowMessage(const std::string& text) {
+    if (!closing_)
+        dialogs_.ShowMessage(text);
+}
+
+bool TConnectionCommands::TClosingDialogs::Confirm(const std::string& text) {
+    return !closing_ && dialogs_.Confirm(text);
+}
+
+void TConnectionCommands::TClosingDialogs::ShowError(const std::string& text) {
+    if (!closing_)
+        dialogs_.ShowError(text);
+}
+
+std::string TConnectionCommands::TClosingDialogs::InputBox(const std::string& caption,
+                                                           const std::string& prompt,
+                                                           const std::string& defaultText) {
+    return closing_ ? defaultText : dialogs_.InputBox(caption, prompt, defaultText);
 }
 
 template <class F> void TConnectionCommands::RunCommand(F command) {
@@ -84,7 +107,8 @@ void TConnectionCommands::Connect() {
     TMessageRowSink& rows = mailbox_->MessageRows();
     rows.ClearMessageRows();
     TMessageList(*pop3_, dialogs_, rows).FillMessageList();
-    mailbox_->OpenMailbox();
+    if (!closing_)
+        mailbox_->OpenMailbox();
 }
 
 void TConnectionCommands::IdPOP31Status(TIdStatus status) {
@@ -120,13 +144,18 @@ void TConnectionCommands::btnDisconnectClick() {
 }
 
 bool TConnectionCommands::FormCloseQuery() {
-    // Closing now would pull the connection from under the waiting command.
-    if (networkWait_.NetworkWaiting())
-        return false;
-    if (!pop3_->IsConnected())
+    const bool waiting = networkWait_.NetworkWaiting();
+    if (!waiting && !pop3_->IsConnected())
         return true;
     if (!dialogs_.Confirm(Utf8ToCp1251("Закрыть сетевое соединение и форму?")))
         return false;
+    if (waiting) {
+        // The waiting call sees the closed connection as soon as it gets
+        // control back, and its command unwinds quietly.
+        closing_ = true;
+        pop3_->CloseTcp();
+        return true;
+    }
     bool closed = false;
     RunCommand([this, &closed] {
         btnDisconnectClick();

@@ -31,7 +31,8 @@ class TConnectionCommands {
     void SetMailboxWindow(TMailboxWindow* mailbox) { mailbox_ = mailbox; }
 
     // The application's one POP3 client: USER and PASS login, status events
-    // to IdPOP31Status, over-long lines raise, no read time limit.
+    // to IdPOP31Status, over-long lines raise, reads and writes given up
+    // after the connection's default time limits.
     TIdPOP3& IdPOP31() { return *pop3_; }
 
     // The connect button: closes an open session, logs in with the typed
@@ -49,16 +50,35 @@ class TConnectionCommands {
     void IdPOP31Status(TIdStatus status);
     // Closes the session if one is open; "Отключился" in the status bar.
     void btnDisconnectClick();
-    // Whether the dialog may close: asks first while a session is open, and
-    // refuses while a network command waits.
+    // Whether the dialog may close: asks first while a session is open or a
+    // network command waits. OK while a command waits ends that command: the
+    // connection is closed at once (no QUIT in the middle of an exchange),
+    // and the command ends without showing anything more.
     bool FormCloseQuery();
 
   private:
+    // The dialogs as the commands use them: once the dialog is closing under
+    // a waiting command, that command's failure is nobody's news.
+    class TClosingDialogs : public TUserDialogs {
+      public:
+        TClosingDialogs(TUserDialogs& dialogs, const bool& closing) : dialogs_(dialogs), closing_(closing) {}
+        void ShowMessage(const std::string& text) override;
+        bool Confirm(const std::string& text) override;
+        void ShowError(const std::string& text) override;
+        std::string InputBox(const std::string& caption, const std::string& prompt,
+                             const std::string& defaultText) override;
+
+      private:
+        TUserDialogs& dialogs_;
+        const bool& closing_;
+    };
+
     void Connect();
     // Shows a failure that ended a command in the standard error box.
     template <class F> void RunCommand(F command);
 
-    TUserDialogs& dialogs_;
+    bool closing_ = false;
+    TClosingDialogs dialogs_;
     TConnectionFields& fields_;
     const TNetworkWait& networkWait_;
     TMailboxWindow* mailbox_ = nullptr;

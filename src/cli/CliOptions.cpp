@@ -4,6 +4,19 @@
 
 namespace varnok {
 
+namespace {
+
+int ParseTimeout(const std::string& text) {
+    const bool digits =
+        !text.empty() && text.size() <= 7 && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoi(text) > TCliOptions::MaxTimeoutSeconds)
+        throw std::invalid_argument("параметру --timeout нужно число секунд от 0 до " +
+                                    std::to_string(TCliOptions::MaxTimeoutSeconds) + ": " + text);
+    return std::stoi(text);
+}
+
+} // namespace
+
 TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
     TCliOptions options;
     bool hostGiven = false;
@@ -43,6 +56,7 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
         std::string* target = nullptr;
+        std::string timeout;
         if (name == "--host") {
             target = &options.Host;
             hostGiven = true;
@@ -58,6 +72,8 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
         } else if (name == "--delete") {
             target = &options.DeleteList;
             fetchOnlyOption = name;
+        } else if (name == "--timeout") {
+            target = &timeout;
         } else if (name == "--password" || name == "--pass") {
             throw std::invalid_argument("пароль не принимается в командной строке, ее видят другие "
                                         "пользователи: задайте VARNOK_PASSWORD или введите его по запросу");
@@ -71,6 +87,8 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
                 throw std::invalid_argument("параметру " + name + " нужно значение");
             *target = args[++i];
         }
+        if (target == &timeout)
+            options.TimeoutSeconds = ParseTimeout(timeout);
     }
     if (options.Help)
         return options;
@@ -87,10 +105,16 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
     return options;
 }
 
+void ApplyTimeLimits(const TCliOptions& options, TIdTCPClient& connection) {
+    connection.ReadTimeout = options.TimeoutSeconds * 1000;
+    connection.WriteTimeout = options.TimeoutSeconds * 1000;
+}
+
 std::string CliHelpText() {
     return R"(Использование: varnok-cli list --host СЕРВЕР [--port ПОРТ] --user ИМЯ [--verbose]
+                          [--timeout СЕКУНДЫ]
                varnok-cli fetch --host СЕРВЕР [--port ПОРТ] --user ИМЯ --mail-dir ПАПКА
-                          [--headers] [--delete СПИСОК] [СПИСОК]
+                          [--headers] [--delete СПИСОК] [--timeout СЕКУНДЫ] [СПИСОК]
                varnok-cli --help
 
 list  Перечисляет письма в ящике POP3 так же, как окно почтового ящика:
@@ -124,6 +148,9 @@ fetch Сохраняет письма так же, как кнопка "Полу
   --mail-dir ПАПКА  (fetch) папка для писем; создается, если ее нет
   --headers       (fetch) сохранять заголовки сообщений (Headers.txt)
   --delete СПИСОК (fetch) письма для удаления, как СПИСОК
+  --timeout СЕКУНДЫ  сколько ждать сервер, который молчит или не принимает
+                  данные (по умолчанию 60; 0 - без ограничения); после этого
+                  соединение закрывается, как при ошибке
   --verbose, -v   строки состояния соединения - в стандартный поток ошибок
   --help, -h      эта справка
 Значения можно писать и как --host=СЕРВЕР.

@@ -1,6 +1,8 @@
 #pragma once
 // The command line of varnok-cli. Texts are as given (UTF-8).
 
+#include "platform/IdTCPConnection.h"
+
 #include <string>
 #include <vector>
 
@@ -14,6 +16,12 @@ struct TCliOptions {
     std::string Port = "110";
     std::string User;
     bool Verbose = false;
+    // How long the server may keep silent (a read) or refuse data (a write)
+    // before the run gives up on it; 0: without limit.
+    int TimeoutSeconds = DefaultTimeoutSeconds;
+    static constexpr int DefaultTimeoutSeconds = TIdTCPClient::DefaultReadTimeout / 1000;
+    // The longest that still fits the connection's milliseconds.
+    static constexpr int MaxTimeoutSeconds = 2147483;
     // fetch: the mail folder, the messages to store and to delete (as
     // written: "all" or numbers and ranges), and whether to save headers.
     std::string MailDir;
@@ -25,11 +33,15 @@ struct TCliOptions {
 
 // Reads the arguments after the program name. Raises std::invalid_argument
 // with a message for the user on an unknown command or option, a missing
-// value, or (unless --help is given) a missing host or user, or for fetch a
-// missing --mail-dir; options of fetch given to list are refused too.
+// value, a --timeout that is no number of seconds, or (unless --help is
+// given) a missing host or user, or for fetch a missing --mail-dir; options
+// of fetch given to list are refused too.
 TCliOptions ParseCliOptions(const std::vector<std::string>& args);
 
 // The --help text.
 std::string CliHelpText();
+
+// The time limits of the options on the connection.
+void ApplyTimeLimits(const TCliOptions& options, TIdTCPClient& connection);
 
 } // namespace varnok

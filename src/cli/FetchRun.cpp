@@ -140,6 +140,7 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
     TConnectionCommands commands(windows, windows, networkWait);
     commands.SetMailboxWindow(&windows);
     TIdPOP3& pop3 = commands.IdPOP31();
+    ApplyTimeLimits(options, pop3);
     pop3.OnStatus = [&](TIdStatus status, const std::string&) {
         if (options.Verbose)
             commands.IdPOP31Status(status);

@@ -141,6 +141,7 @@ void TIdTCPClient::OpenTcp(int timeoutMs) {
         if (ai->ai_family != AF_INET)
             order.push_back(ai);
 
+    const unsigned closesBefore = closeCount_;
     int lastError = EHOSTUNREACH;
     int connected = -1;
     for (const addrinfo* ai : order) {
@@ -176,8 +177,12 @@ void TIdTCPClient::OpenTcp(int timeoutMs) {
                         err = errno;
                     break;
                 }
-                if (af != nullptr)
+                if (af != nullptr) {
                     af->DoProcess();
+                    // Closing the connection meanwhile ends the connect.
+                    if (closeCount_ != closesBefore)
+                        throw EIdNotConnected();
+                }
             }
         }
         if (err == 0) {
@@ -207,6 +212,7 @@ void TIdTCPClient::CloseSocket() {
 }
 
 void TIdTCPClient::CloseTcp() {
+    ++closeCount_;
     DoStatus(TIdStatus::hsDisconnecting, "Disconnecting.");
     CloseSocket();
     peerClosed_ = false;
@@ -247,8 +253,7 @@ void TIdTCPClient::WriteLine(const std::string& text) {
         if (err == EINTR)
             continue;
         if (err == EAGAIN || err == EWOULDBLOCK) {
-            pollfd p{socket_, POLLOUT, 0};
-            ::poll(&p, 1, -1);
+            WaitToSend(POLLOUT);
             continue;
         }
         CloseSocket();
@@ -291,11 +296,56 @@ TIdTCPClient::TFill TIdTCPClient::FillBuffer(int waitMs) {
     throw EIdSocketError(err, ErrorText(err));
 }
 
+void TIdTCPClient::CloseTimedOut() {
+    if (socket_ >= 0) {
+        CloseSocket();
+        DoStatus(TIdStatus::hsDisconnected, "Disconnected.");
+    }
+}
+
+void TIdTCPClient::WaitToSend(short events) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(WriteTimeout, 0));
+    for (;;) {
+        TIdAntiFreeze* af = TIdAntiFreeze::ForThisThread();
+        int waitMs = -1;
+        if (af != nullptr)
+            waitMs = af->IdleTimeOut > 0 ? af->IdleTimeOut : 1;
+        if (WriteTimeout > 0) {
+            const int left = MsLeft(deadline);
+            if (left == 0) {
+                CloseTimedOut();
+                throw EIdWriteTimeout();
+            }
+            waitMs = waitMs < 0 ? left : std::min(waitMs, left);
+        }
+        pollfd p{socket_, events, 0};
+        const int n = ::poll(&p, 1, waitMs);
+        if (n > 0)
+            return;
+        if (n < 0 && errno != EINTR) {
+            const int err = errno;
+            CloseSocket();
+            throw EIdSocketError(err, ErrorText(err));
+        }
+        if (n == 0 && af != nullptr) {
+            af->DoProcess();
+            // The user interface may have closed the connection meanwhile.
+            if (socket_ < 0)
+                throw EIdNotConnected();
+        }
+    }
+}
+
 std::string TIdTCPClient::ReadLine() {
-    const size_t maxLen = MaxLineLength > 0 ? static_cast<size_t>(MaxLineLength) : SIZE_MAX;
     // The clock is read only when a read time limit is set: most lines come
     // straight from the buffer, and this runs once per line of a message.
-    Clock::time_point waitStart = ReadTimeout > 0 ? Clock::now() : Clock::time_point{};
+    return ReadLineWithin(ReadTimeout > 0 ? Clock::now() + std::chrono::milliseconds(ReadTimeout)
+                                          : Clock::time_point::max(),
+                          true);
+}
+
+std::string TIdTCPClient::ReadLineWithin(Clock::time_point deadline, bool extendOnData) {
+    const size_t maxLen = MaxLineLength > 0 ? static_cast<size_t>(MaxLineLength) : SIZE_MAX;
     for (;;) {
         if (skipToLineEnd_) {
             size_t lf = in_.find('\n', inPos_);
@@ -331,16 +381,18 @@ std::string TIdTCPClient::ReadLine() {
         int waitMs = -1;
         if (af != nullptr)
             waitMs = af->IdleTimeOut > 0 ? af->IdleTimeOut : 1;
-        if (ReadTimeout > 0) {
-            int left = MsLeft(waitStart + std::chrono::milliseconds(ReadTimeout));
-            if (left == 0)
+        if (deadline != Clock::time_point::max()) {
+            const int left = MsLeft(deadline);
+            if (left == 0) {
+                CloseTimedOut();
                 throw EIdReadTimeout();
+            }
             waitMs = waitMs < 0 ? left : std::min(waitMs, left);
         }
         switch (FillBuffer(waitMs)) {
         case TFill::Data:
-            if (ReadTimeout > 0)
-                waitStart = Clock::now();
+            if (extendOnData && ReadTimeout > 0)
+                deadline = Clock::now() + std::chrono::milliseconds(ReadTimeout);
             break;
         case TFill::Closed:
             // The buffer holds no complete line here: the read ends with the close.
@@ -358,8 +410,12 @@ std::string TIdTCPClient::ReadLine() {
 }
 
 std::string TIdTCPClient::ReadStatusLine() {
+    // One limit for the whole wait: blank lines or a line trickled in byte by
+    // byte must not hold the exchange for ever.
+    const Clock::time_point deadline =
+        ReadTimeout > 0 ? Clock::now() + std::chrono::milliseconds(ReadTimeout) : Clock::time_point::max();
     for (;;) {
-        std::string line = Trim(ReadLine());
+        std::string line = Trim(ReadLineWithin(deadline, false));
         if (!line.empty())
             return line;
     }

@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -24,10 +25,18 @@ struct TIdRFCReply {
     TStringList Text;
 };
 
-// Raised by a read when ReadTimeout (> 0) passes without the data it waits for.
+// Raised by a read when ReadTimeout (> 0) passes without the data it waits
+// for; the connection has been closed, as the reply is cut off.
 class EIdReadTimeout : public EIdException {
   public:
     EIdReadTimeout() : EIdException("Read timed out.") {}
+};
+
+// Raised by a write when WriteTimeout (> 0) passes without the server taking
+// any of the data; the connection has been closed.
+class EIdWriteTimeout : public EIdException {
+  public:
+    EIdWriteTimeout() : EIdException("Write timed out.") {}
 };
 
 class TIdTCPClient {
@@ -42,7 +51,15 @@ class TIdTCPClient {
     // Longest line accepted before its LF, a CR before the LF included.
     int MaxLineLength = 16384;
     // Milliseconds a read may wait for data; 0 (or less) waits without limit.
+    // A status reply must come whole within it, blank lines before it
+    // counting as nothing.
     int ReadTimeout = 0;
+    // Milliseconds a write may wait for the server to take data; 0 (or less)
+    // waits without limit.
+    int WriteTimeout = 0;
+    // The limits the front ends set: a server silent this long is given up.
+    static constexpr int DefaultReadTimeout = 60000;
+    static constexpr int DefaultWriteTimeout = 60000;
     TIdStatusEvent OnStatus;
     // Called after every receive with the number of bytes it brought (for
     // progress displays).
@@ -62,11 +79,16 @@ class TIdTCPClient {
     // not yet acted on is acted on here, so it is reported once.
     bool IsConnected();
 
-    // Sends the text and CR LF.
+    // Sends the text and CR LF. While the server takes nothing, the wait
+    // services the user interface; WriteTimeout ends it (EIdWriteTimeout), and
+    // so does a close of the connection from the user interface
+    // (EIdNotConnected).
     void WriteLine(const std::string& text);
     // The next line without its LF and one CR before it. Waits without limit
-    // (ReadTimeout 0); raises EIdConnClosedGracefully when the server closes
-    // before a complete line, EIdNotConnected when the socket is closed.
+    // (ReadTimeout 0) or up to ReadTimeout without data (EIdReadTimeout);
+    // raises EIdConnClosedGracefully when the server closes before a complete
+    // line, EIdNotConnected when the socket is closed, also when the user
+    // interface closed it during the wait.
     std::string ReadLine();
     // Reads one reply (status line and its continuation lines) into LastReply.
     void ReadReplyLines();
@@ -93,8 +115,17 @@ class TIdTCPClient {
     TIdRFCReply lastReply_;
 
   private:
-    // The next status line: trimmed, lines empty after trimming skipped.
+    // The next status line: trimmed, lines empty after trimming skipped, all
+    // within one ReadTimeout.
     std::string ReadStatusLine();
+    // ReadLine with the time limit running out at `deadline` (max: none);
+    // with `extendOnData` every receive starts the limit afresh.
+    std::string ReadLineWithin(std::chrono::steady_clock::time_point deadline, bool extendOnData);
+    // Waits until the socket is ready for `events` (a write's wait), see
+    // WriteLine.
+    void WaitToSend(short events);
+    // Closes the connection a time limit ended and reports it.
+    void CloseTimedOut();
     // LastReply from the status line and its continuation lines.
     void SetReply(const std::vector<std::string>& lines);
     void CloseSocket();
@@ -105,6 +136,9 @@ class TIdTCPClient {
     TFill FillBuffer(int waitMs);
 
     int socket_ = -1;
+    // Counts CloseTcp calls: a connect that waits learns that the user
+    // interface closed the connection meanwhile.
+    unsigned closeCount_ = 0;
     bool peerClosed_ = false;
     // Received bytes not yet returned start at inPos_; bytes before inScanned_
     // are known to hold no LF.

@@ -384,11 +384,12 @@ TEST_F(ConnectionTest, DisconnectWithoutSessionStillReportsDisconnected) {
 
 TEST_F(ConnectionTest, CommandsStartedWhileANetworkCallWaitsAreRefused) {
     // The greeting comes late: the read waits and the anti-freeze lets the
-    // "user" press the connect button again and close the dialog.
+    // "user" press the connect button again and ask the dialog to close.
     server_.Delay(700).SendLine("+OK slow").Reply("USER me", "+OK").Reply("PASS secret", "+OK");
     server_.Reply("STAT", "+OK 4 40");
     ScriptListing(server_, 4);
     StartServer();
+    dialogs_.ConfirmAnswers = {false};
     int idleCalls = 0;
     bool closeAllowed = true;
     TLines memoAfterNested;
@@ -408,10 +409,10 @@ TEST_F(ConnectionTest, CommandsStartedWhileANetworkCallWaitsAreRefused) {
     EXPECT_GE(idleCalls, 1);
     EXPECT_FALSE(closeAllowed);
     EXPECT_FALSE(wait_.NetworkWaiting());
-    // The nested presses touched nothing: no box, no status, no new lines.
+    // The nested presses touched nothing: only the question, no status, no new lines.
     EXPECT_EQ(memoAfterNested, (TLines{kOpened, kMade}));
     EXPECT_EQ(mailbox_.Status, "");
-    EXPECT_EQ(dialogs_.Shown, TLines{});
+    EXPECT_EQ(dialogs_.Shown, TLines{"confirm: Закрыть сетевое соединение и форму?"});
     // The waiting command went on undisturbed.
     EXPECT_EQ(MessageCount, 4);
     EXPECT_EQ(mailbox_.Opened, 1);
@@ -419,6 +420,85 @@ TEST_F(ConnectionTest, CommandsStartedWhileANetworkCallWaitsAreRefused) {
     FinishServer();
     EXPECT_EQ(server_.Connections(), 1);
     EXPECT_EQ(server_.Received(), Joined({"USER me", "PASS secret", "STAT"}, ListingCommands(4)));
+}
+
+// Closing the dialog while a call waits once was refused, leaving a window
+// that no server answer would ever free; now OK ends that call.
+TEST_F(ConnectionTest, ClosingTheDialogWhileANetworkCallWaitsEndsThatCall) {
+    struct TCase {
+        const char* what;
+        std::function<void(TScriptedPop3Server&)> script;
+        TLines received;
+    };
+    const TCase cases[] = {
+        {"the greeting", [](TScriptedPop3Server& s) { s.Delay(1500).SendLine("+OK too late"); }, {}},
+        {"the listing",
+         [](TScriptedPop3Server& s) {
+             s.SendLine("+OK ready").Reply("USER me", "+OK").Reply("PASS secret", "+OK");
+             s.Reply("STAT", "+OK 2 20");
+             s.Expect("TOP 1 0").Delay(1500).Send("+OK\r\nSubject: too late\r\n.\r\n");
+         },
+         {"USER me", "PASS secret", "STAT", "TOP 1 0"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TScriptedPop3Server server;
+        c.script(server);
+        server.Start();
+        fields_.Port = std::to_string(server.Port());
+        TScriptedDialogs dialogs;
+        dialogs.ConfirmAnswers = {true};
+        TFakeMailboxWindow mailbox;
+        TNetworkWait wait;
+        TConnectionCommands commands(dialogs, fields_, wait);
+        commands.SetMailboxWindow(&mailbox);
+        bool closeAllowed = false;
+        int idleCalls = 0;
+        TIdAntiFreeze antiFreeze([&] {
+            wait.ProcessEvents([&] {
+                if (++idleCalls == 2)
+                    closeAllowed = commands.FormCloseQuery();
+            });
+        });
+        antiFreeze.IdleTimeOut = 20;
+
+        commands.Button1Click();
+
+        EXPECT_TRUE(closeAllowed);
+        EXPECT_EQ(idleCalls, 2) << "the call ended with the close";
+        // The question, and nothing of the command that was cut short.
+        EXPECT_EQ(dialogs.Shown, TLines{"confirm: Закрыть сетевое соединение и форму?"});
+        EXPECT_EQ(mailbox.Opened, 0);
+        EXPECT_FALSE(commands.IdPOP31().IsConnected());
+        ASSERT_TRUE(server.WaitDone(10000));
+        EXPECT_EQ(server.Received(), c.received) << "no QUIT in the middle of an exchange";
+    }
+}
+
+// A server that stops answering: the read gives up, the error box says why,
+// and the next press connects afresh.
+TEST_F(ConnectionTest, SilentServerEndsTheCommandWithReadTimedOut) {
+    EXPECT_EQ(commands_->IdPOP31().ReadTimeout, TIdTCPClient::DefaultReadTimeout);
+    EXPECT_EQ(commands_->IdPOP31().WriteTimeout, TIdTCPClient::DefaultWriteTimeout);
+    ScriptLogin();
+    server_.Reply("STAT", "+OK 2 20").Expect("TOP 1 0").Delay(1000);
+    server_.Accept();
+    ScriptLogin();
+    server_.Reply("STAT", "+OK 0 0");
+    StartServer();
+    commands_->IdPOP31().ReadTimeout = 300;
+
+    commands_->Button1Click();
+
+    EXPECT_EQ(dialogs_.Shown, TLines{"error: Read timed out."});
+    EXPECT_EQ(mailbox_.Opened, 0);
+    EXPECT_FALSE(Connected());
+    commands_->IdPOP31().ReadTimeout = 5000;
+    commands_->Button1Click();
+    EXPECT_EQ(dialogs_.Shown, (TLines{"error: Read timed out.", "message: Нет почты"}));
+    FinishServer();
+    EXPECT_EQ(server_.Received(), (TLines{"USER me", "PASS secret", "STAT", "TOP 1 0", "USER me",
+                                          "PASS secret", "STAT", "QUIT"}));
 }
 
 TEST_F(ConnectionTest, ListingOutcomesDecideWhetherTheWindowOpens) {

@@ -45,6 +45,11 @@ TEST(CliOptionsTest, ReadsTheListCommandAndItsOptions) {
         EXPECT_EQ(o.Verbose, c.verbose);
         EXPECT_FALSE(o.Help);
     }
+    EXPECT_EQ(ParseCliOptions({"list", "--host", "h", "--user", "u"}).TimeoutSeconds, 60);
+    EXPECT_EQ(ParseCliOptions({"list", "--host", "h", "--user", "u", "--timeout", "5"}).TimeoutSeconds, 5);
+    EXPECT_EQ(ParseCliOptions({"list", "--host", "h", "--user", "u", "--timeout=0"}).TimeoutSeconds, 0);
+    EXPECT_EQ(ParseCliOptions({"list", "--host", "h", "--user", "u", "--timeout=2147483"}).TimeoutSeconds,
+              2147483);
     EXPECT_TRUE(ParseCliOptions({"--help"}).Help);
     EXPECT_TRUE(ParseCliOptions({"list", "-h"}).Help);
 }
@@ -66,6 +71,15 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
         {{"list", "--host", "h"}, "не задан --user"},
         {{"list", "--host", "h", "--user"}, "параметру --user нужно значение"},
         {{"list", "--host", "h", "--user", "u", "--tls"}, "неизвестный параметр: --tls"},
+        {{"list", "--host", "h", "--user", "u", "--timeout", "2147484"},
+         "параметру --timeout нужно число секунд от 0 до 2147483: 2147484"},
+        {{"list", "--host", "h", "--user", "u", "--timeout=-1"},
+         "параметру --timeout нужно число секунд от 0 до 2147483: -1"},
+        {{"list", "--host", "h", "--user", "u", "--timeout=1.5"},
+         "параметру --timeout нужно число секунд от 0 до 2147483: 1.5"},
+        {{"list", "--host", "h", "--user", "u", "--timeout="},
+         "параметру --timeout нужно число секунд от 0 до 2147483: "},
+        {{"list", "--host", "h", "--user", "u", "--timeout"}, "параметру --timeout нужно значение"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -292,6 +306,49 @@ TEST(ListCommandTest, ServerTextReachesStandardErrorBlanked) {
             }
         }
         EXPECT_TRUE(server.WaitDone());
+    }
+}
+
+// A server that goes silent once kept the run waiting for ever.
+TEST(ListCommandTest, TimeoutEndsTheRunAtASilentServer) {
+    struct TCase {
+        const char* what;
+        std::function<void(TScriptedPop3Server&)> script;
+        TLines err;
+    };
+    const TCase cases[] = {
+        {"no greeting",
+         [](TScriptedPop3Server& s) { s.Delay(3000); },
+         {"varnok-cli: Не могу подключиться к серверу", "varnok-cli: Число писем неизвестно"}},
+        {"a greeting without its line end",
+         [](TScriptedPop3Server& s) { s.Send("+OK ready").Delay(3000); },
+         {"varnok-cli: Не могу подключиться к серверу", "varnok-cli: Число писем неизвестно"}},
+        {"blank lines for ever",
+         [](TScriptedPop3Server& s) {
+             for (int i = 0; i < 100; ++i)
+                 s.Send("\r\n").Delay(30);
+         },
+         {"varnok-cli: Не могу подключиться к серверу", "varnok-cli: Число писем неизвестно"}},
+        {"no header block",
+         [](TScriptedPop3Server& s) {
+             s.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK").Reply("STAT", "+OK 1 10");
+             s.Reply("TOP 1 0", "+OK").Delay(3000);
+         },
+         {"varnok-cli: Read timed out."}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TScriptedPop3Server server;
+        c.script(server);
+        server.Start();
+        TCliOptions options =
+            ParseCliOptions({"list", "--host", "127.0.0.1", "--port", std::to_string(server.Port()), "--user",
+                             "u", "--timeout", "1"});
+        std::ostringstream out, err;
+
+        EXPECT_EQ(RunList(options, "p", out, err), ExitIncomplete);
+
+        EXPECT_EQ(OutputLines(err.str()), c.err);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -372,6 +373,21 @@ TEST(TcpConnect, ServicedConnectRunsTheIdleHookWhileItWaits) {
     EXPECT_GE(calls, 3);
 }
 
+TEST(TcpConnect, ClosingTheConnectionFromTheUserInterfaceEndsAConnect) {
+    TFullListener listener;
+    TIdTCPClient client;
+    int calls = 0;
+    TIdAntiFreeze af([&] {
+        if (++calls == 2)
+            client.CloseTcp();
+    });
+    client.Host = "127.0.0.1";
+    client.Port = listener.Port();
+    EXPECT_THROW(client.OpenTcp(-1), EIdNotConnected);
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(client.IsConnected());
+}
+
 TEST_F(TClientFixture, ReadWaitServicesTheUserInterfaceOnlyOnTheMainThread) {
     struct Row {
         const char* name;
@@ -422,12 +438,80 @@ TEST_F(TClientFixture, ConnectionClosedByTheUserInterfaceDuringAWait) {
     EXPECT_FALSE(client.IsConnected());
 }
 
+// The reply the read waited for is cut off: the connection is closed, so no
+// later exchange can take the rest of it for its own reply.
 TEST_F(TClientFixture, ReadTimeoutEndsAWaitForASilentServer) {
     server.Delay(3000);
     Connect();
     client.ReadTimeout = 200;
-    EXPECT_THROW(client.ReadLine(), EIdReadTimeout);
-    EXPECT_TRUE(client.IsConnected());
+    try {
+        client.ReadLine();
+        ADD_FAILURE() << "no exception";
+    } catch (const EIdReadTimeout& e) {
+        EXPECT_EQ(e.Message(), "Read timed out.");
+    }
+    EXPECT_EQ(events, (TEvents{{TIdStatus::hsDisconnected, "Disconnected."}}));
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_THROW(client.WriteLine("NOOP"), EIdNotConnected);
+}
+
+// A status reply must come whole within one limit: blank lines count as
+// nothing, and a line trickled in byte by byte does not start it afresh.
+TEST(TcpTimeLimits, StatusReplyComesWithinOneReadTimeout) {
+    const auto blankLines = [](TScriptedPop3Server& s) {
+        for (int i = 0; i < 40; ++i)
+            s.Send("\r\n").Delay(50);
+    };
+    const auto trickle = [](TScriptedPop3Server& s) {
+        for (char c : std::string("+OK greeting sent slowly"))
+            s.Send(std::string(1, c)).Delay(50);
+    };
+    for (const auto& slow : {std::function<void(TScriptedPop3Server&)>(blankLines),
+                             std::function<void(TScriptedPop3Server&)>(trickle)}) {
+        TScriptedPop3Server server;
+        slow(server);
+        server.Send("+OK late\r\n");
+        server.Start();
+        TIdTCPClient client;
+        client.Host = "127.0.0.1";
+        client.Port = server.Port();
+        client.ReadTimeout = 400;
+        client.OpenTcp(-1);
+        EXPECT_THROW(client.ReadReplyLine(), EIdReadTimeout);
+        EXPECT_FALSE(client.IsConnected());
+    }
+}
+
+// A server that stops reading: the write once waited for ever.
+TEST_F(TClientFixture, WriteTimeoutEndsASendTheServerDoesNotTake) {
+    server.Delay(10000);
+    Connect();
+    client.WriteTimeout = 300;
+    const std::string flood(32 * 1024 * 1024, 'x');
+    try {
+        client.WriteLine(flood);
+        ADD_FAILURE() << "the socket took all of it";
+    } catch (const EIdWriteTimeout& e) {
+        EXPECT_EQ(e.Message(), "Write timed out.");
+    }
+    EXPECT_EQ(events, (TEvents{{TIdStatus::hsDisconnected, "Disconnected."}}));
+    EXPECT_FALSE(client.IsConnected());
+}
+
+// While a write waits the user interface runs, and closing the connection
+// there ends the write.
+TEST_F(TClientFixture, WriteWaitServicesTheUserInterfaceWhichMayCloseTheConnection) {
+    server.Delay(10000);
+    int calls = 0;
+    TIdAntiFreeze af([&] {
+        if (++calls == 3)
+            client.CloseTcp();
+    });
+    af.IdleTimeOut = 20;
+    Connect();
+    EXPECT_THROW(client.WriteLine(std::string(32 * 1024 * 1024, 'x')), EIdNotConnected);
+    EXPECT_EQ(calls, 3);
+    EXPECT_FALSE(client.IsConnected());
 }
 
 TEST_F(TClientFixture, WriteToAResetConnectionRaisesInsteadOfKillingTheProcess) {
