@@ -2,6 +2,7 @@
 
 #include "platform/IdAntiFreeze.h"
 #include "platform/StrUtils.h"
+#include "platform/TlsSession.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -205,10 +206,78 @@ void TIdTCPClient::OpenTcp(int timeoutMs) {
 }
 
 void TIdTCPClient::CloseSocket() {
+    if (tls_) {
+        tls_->Shutdown();
+        tls_.reset();
+    }
     if (socket_ >= 0) {
         ::close(socket_);
         socket_ = -1;
     }
+}
+
+void TIdTCPClient::StartTLS() {
+    if (socket_ < 0)
+        throw EIdNotConnected();
+    if (tls_)
+        throw ETlsError("TLS is active already.");
+    // Whatever came in the clear after the server agreed to TLS would be
+    // taken as if it had come protected: refuse the connection instead.
+    if (inPos_ < in_.size()) {
+        CloseSocket();
+        throw ETlsError("The server sent data in the clear before the TLS handshake.");
+    }
+    try {
+        tls_ = std::make_unique<TTlsSession>(socket_, TTlsCheck{Host, TlsCaFile, TlsTrustedFingerprint});
+        // The handshake waits as a read does: in slices that keep the user
+        // interface serviced, within ReadTimeout when one is set.
+        const Clock::time_point start = Clock::now();
+        TTlsWait wait{};
+        while (!tls_->Handshake(wait)) {
+            TIdAntiFreeze* af = TIdAntiFreeze::ForThisThread();
+            int waitMs = -1;
+            if (af != nullptr)
+                waitMs = af->IdleTimeOut > 0 ? af->IdleTimeOut : 1;
+            if (ReadTimeout > 0) {
+                const int left = MsLeft(start + std::chrono::milliseconds(ReadTimeout));
+                if (left == 0)
+                    throw EIdReadTimeout();
+                waitMs = waitMs < 0 ? left : std::min(waitMs, left);
+            }
+            pollfd p{socket_, static_cast<short>(wait == TTlsWait::Readable ? POLLIN : POLLOUT), 0};
+            const int n = ::poll(&p, 1, waitMs);
+            if (n < 0 && errno != EINTR) {
+                const int err = errno;
+                throw EIdSocketError(err, ErrorText(err));
+            }
+            if (n == 0 && af != nullptr) {
+                af->DoProcess();
+                // The user interface may have closed the connection meanwhile.
+                if (socket_ < 0 || !tls_)
+                    throw EIdNotConnected();
+            }
+        }
+    } catch (...) {
+        // Nothing more goes out on a connection whose TLS failed.
+        CloseSocket();
+        throw;
+    }
+}
+
+bool TIdTCPClient::TlsActive() const {
+    return tls_ != nullptr;
+}
+
+std::string TIdTCPClient::TlsProtocol() const {
+    return tls_ ? tls_->Protocol() : std::string();
+}
+
+std::string TIdTCPClient::TlsCipher() const {
+    return tls_ ? tls_->Cipher() : std::string();
+}
+
+std::string TIdTCPClient::TlsPeerFingerprint() const {
+    return tls_ ? tls_->PeerFingerprint() : std::string();
 }
 
 void TIdTCPClient::CloseTcp() {
@@ -244,25 +313,50 @@ void TIdTCPClient::WriteLine(const std::string& text) {
     data.append(text).append("\r\n");
     size_t sent = 0;
     while (sent < data.size()) {
-        ssize_t n = ::send(socket_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n >= 0) {
-            sent += static_cast<size_t>(n);
-            continue;
+        // What the socket must become before the next try.
+        short waitFor = POLLOUT;
+        if (tls_) {
+            TTlsWait wait{};
+            ptrdiff_t n = -1;
+            try {
+                n = tls_->Write(data.data() + sent, data.size() - sent, wait);
+            } catch (...) {
+                CloseSocket();
+                throw;
+            }
+            if (n > 0) {
+                sent += static_cast<size_t>(n);
+                continue;
+            }
+            waitFor = wait == TTlsWait::Readable ? POLLIN : POLLOUT;
+        } else {
+            ssize_t n = ::send(socket_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n >= 0) {
+                sent += static_cast<size_t>(n);
+                continue;
+            }
+            int err = errno;
+            if (err == EINTR)
+                continue;
+            if (err != EAGAIN && err != EWOULDBLOCK) {
+                CloseSocket();
+                throw EIdSocketError(err, ErrorText(err));
+            }
         }
-        int err = errno;
-        if (err == EINTR)
-            continue;
-        if (err == EAGAIN || err == EWOULDBLOCK) {
-            WaitToSend(POLLOUT);
-            continue;
-        }
-        CloseSocket();
-        throw EIdSocketError(err, ErrorText(err));
+        WaitToSend(waitFor);
     }
 }
 
 TIdTCPClient::TFill TIdTCPClient::FillBuffer(int waitMs) {
-    pollfd p{socket_, POLLIN, 0};
+    // TLS may hold decrypted bytes already, or need to send before it can
+    // receive: it is asked first, and the wait is for what it needs.
+    short waitFor = POLLIN;
+    if (tls_) {
+        const TFill got = FillFromTls(waitFor);
+        if (got != TFill::Nothing)
+            return got;
+    }
+    pollfd p{socket_, waitFor, 0};
     int n = ::poll(&p, 1, waitMs);
     if (n == 0 || (n < 0 && errno == EINTR))
         return TFill::Nothing;
@@ -271,13 +365,9 @@ TIdTCPClient::TFill TIdTCPClient::FillBuffer(int waitMs) {
         CloseSocket();
         throw EIdSocketError(err, ErrorText(err));
     }
-    // Only the unread tail of the buffer is kept; it is shorter than one line
-    // because the buffer is filled only when it holds no complete line.
-    if (inPos_ > 0) {
-        in_.erase(0, inPos_);
-        inScanned_ -= inPos_;
-        inPos_ = 0;
-    }
+    if (tls_)
+        return FillFromTls(waitFor);
+    CompactBuffer();
     const size_t old = in_.size();
     in_.resize(old + kRecvChunk);
     ssize_t got = ::recv(socket_, in_.data() + old, kRecvChunk, 0);
@@ -294,6 +384,51 @@ TIdTCPClient::TFill TIdTCPClient::FillBuffer(int waitMs) {
         return TFill::Nothing;
     CloseSocket();
     throw EIdSocketError(err, ErrorText(err));
+}
+
+void TIdTCPClient::CompactBuffer() {
+    // Only the unread tail of the buffer is kept; it is shorter than one line
+    // because the buffer is filled only when it holds no complete line.
+    if (inPos_ > 0) {
+        in_.erase(0, inPos_);
+        inScanned_ -= inPos_;
+        inPos_ = 0;
+    }
+}
+
+TIdTCPClient::TFill TIdTCPClient::FillFromTls(short& waitFor) {
+    CompactBuffer();
+    const size_t old = in_.size();
+    in_.resize(old + kRecvChunk);
+    // One record at a time comes out of TLS: as many as are at hand, up to
+    // the chunk, so that long messages take few rounds.
+    size_t filled = 0;
+    bool closed = false;
+    try {
+        while (filled < kRecvChunk) {
+            TTlsWait wait{};
+            const ptrdiff_t got = tls_->Read(in_.data() + old + filled, kRecvChunk - filled, wait);
+            if (got > 0) {
+                filled += static_cast<size_t>(got);
+                continue;
+            }
+            closed = got == 0;
+            waitFor = wait == TTlsWait::Readable ? POLLIN : POLLOUT;
+            break;
+        }
+    } catch (...) {
+        in_.resize(old + filled);
+        CloseSocket();
+        throw;
+    }
+    in_.resize(old + filled);
+    if (filled > 0) {
+        // A close behind the data is met again by the next read.
+        if (OnReceived)
+            OnReceived(filled);
+        return TFill::Data;
+    }
+    return closed ? TFill::Closed : TFill::Nothing;
 }
 
 void TIdTCPClient::CloseTimedOut() {

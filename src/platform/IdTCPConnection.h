@@ -10,10 +10,13 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace varnok {
+
+class TTlsSession;
 
 enum class TIdStatus { hsResolving, hsConnecting, hsConnected, hsDisconnecting, hsDisconnected };
 
@@ -79,6 +82,26 @@ class TIdTCPClient {
     // not yet acted on is acted on here, so it is reported once.
     bool IsConnected();
 
+    // TLS: a PEM file of certificate authorities to trust instead of the
+    // system's store (UTF-8 path), and the SHA-256 fingerprint of the one
+    // certificate to accept for Host whatever its checks say.
+    std::string TlsCaFile;
+    std::string TlsTrustedFingerprint;
+
+    // Starts TLS on the open connection; every later read and write goes
+    // through it. The handshake waits as a read does (the idle hook,
+    // ReadTimeout) and checks the server's certificate against Host. A
+    // failure closes the connection before it raises (ETlsCertificateError,
+    // ETlsError, EIdSocketError, EIdReadTimeout), so nothing more is sent;
+    // so do bytes the server sent before the handshake and nobody has read.
+    void StartTLS();
+    [[nodiscard]] bool TlsActive() const;
+    // "TLS 1.3" and the cipher suite's name; empty without TLS.
+    [[nodiscard]] std::string TlsProtocol() const;
+    [[nodiscard]] std::string TlsCipher() const;
+    // SHA-256 of the server's certificate; empty without TLS.
+    [[nodiscard]] std::string TlsPeerFingerprint() const;
+
     // Sends the text and CR LF. While the server takes nothing, the wait
     // services the user interface; WriteTimeout ends it (EIdWriteTimeout), and
     // so does a close of the connection from the user interface
@@ -134,11 +157,16 @@ class TIdTCPClient {
     // Waits up to waitMs (-1: without limit) for bytes and appends what one
     // receive brings.
     TFill FillBuffer(int waitMs);
+    // Appends what TLS has at hand; Nothing when it must first wait for
+    // `waitFor` (POLLIN or POLLOUT).
+    TFill FillFromTls(short& waitFor);
+    void CompactBuffer();
 
     int socket_ = -1;
     // Counts CloseTcp calls: a connect that waits learns that the user
     // interface closed the connection meanwhile.
     unsigned closeCount_ = 0;
+    std::unique_ptr<TTlsSession> tls_;
     bool peerClosed_ = false;
     // Received bytes not yet returned start at inPos_; bytes before inScanned_
     // are known to hold no LF.

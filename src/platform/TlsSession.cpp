@@ -197,6 +197,8 @@ struct TTlsSession::TState {
             if (self->peerFingerprint == self->check.TrustedFingerprint)
                 return 1;
             self->changed = true;
+            // The server hears "bad certificate", not an internal error.
+            X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
             return 0;
         }
         if (preverifyOk == 1)

@@ -75,10 +75,16 @@ void TIdPOP3::OpenSession(int timeout) {
         throw EIdException("User name or password holds a line break.");
     // A connect failure has closed the socket already.
     OpenTcp(timeout);
+    capabilities_ = TPop3Capabilities();
     try {
+        if (UseTLS == TIdTlsMode::Implicit)
+            StartTLS();
         ReadReply({ReplyOk});
+        // The APOP timestamp is the greeting's; CAPA replaces the last reply.
+        const std::string greeting = lastReply_.Text.Empty() ? std::string() : lastReply_.Text[0];
+        if (UseTLS == TIdTlsMode::StartTlsIfOffered || UseTLS == TIdTlsMode::StartTlsRequired)
+            NegotiateStls();
         if (APOP) {
-            const std::string greeting = lastReply_.Text.Empty() ? std::string() : lastReply_.Text[0];
             const std::string timestamp = ApopTimestamp(greeting);
             if (timestamp.empty())
                 throw EIdException("Server do not support APOP (no timestamp)");
@@ -96,6 +102,26 @@ void TIdPOP3::OpenSession(int timeout) {
         }
         throw;
     }
+}
+
+void TIdPOP3::ReadCapabilities() {
+    capabilities_ = TPop3Capabilities();
+    if (SendCommand("CAPA", -1) == ReplyOk)
+        capabilities_ = TPop3Capabilities::ReadList(*this);
+}
+
+void TIdPOP3::NegotiateStls() {
+    ReadCapabilities();
+    if (!capabilities_.Has("STLS")) {
+        if (UseTLS == TIdTlsMode::StartTlsRequired)
+            throw EIdStlsNotOffered();
+        return;
+    }
+    // Offered and then refused: no login in the clear either.
+    SendCommand("STLS", ReplyOk);
+    StartTLS();
+    // What was listed in the clear may have been forged (RFC 2595).
+    ReadCapabilities();
 }
 
 void TIdPOP3::CloseSession() {

@@ -3,6 +3,8 @@
 // DELE and QUIT over the line connection. Every reply is classified as
 // "+OK" (ReplyOk) or "-ERR" (ReplyErr).
 
+#include "platform/TlsSession.h"
+#include "pop3/Pop3Capabilities.h"
 #include "reception/IdMessageClient.h"
 
 #include <string>
@@ -10,6 +12,20 @@
 #include <vector>
 
 namespace varnok {
+
+// Whether and how a session is protected by TLS.
+enum class TIdTlsMode {
+    Plain,             // in the clear, no CAPA (RFC 1939 alone)
+    Implicit,          // TLS from the first byte (POP3S, RFC 8314)
+    StartTlsIfOffered, // CAPA; STLS when the server lists it, the clear otherwise
+    StartTlsRequired,  // CAPA and STLS; EIdStlsNotOffered when the server does not list it
+};
+
+// STLS was required and the server's capabilities do not list it.
+class EIdStlsNotOffered : public ETlsError {
+  public:
+    EIdStlsNotOffered() : ETlsError("The server does not offer STLS.") {}
+};
 
 class TIdPOP3 : public TIdMessageClient {
   public:
@@ -22,12 +38,17 @@ class TIdPOP3 : public TIdMessageClient {
     bool APOP = false;
     std::string Username;
     std::string Password;
+    TIdTlsMode UseTLS = TIdTlsMode::Plain;
 
     // Connects, reads the greeting and logs in. A user name or password with
     // a CR or LF raises EIdException before anything is sent. A failure after
     // the socket opened sends QUIT, closes the connection and passes the same
-    // exception on.
+    // exception on. With UseTLS: TLS first (Implicit), or after the greeting
+    // CAPA, STLS, the handshake and CAPA again (RFC 2595), before the login;
+    // a failed TLS closes the connection, so neither QUIT nor the login goes out.
     void OpenSession(int timeout = -1);
+    // What the server listed at the session's last CAPA; none without one.
+    const TPop3Capabilities& Capabilities() const { return capabilities_; }
     // QUIT when connected (its reply is not read), then closes the connection.
     void CloseSession();
     // STAT: the number of messages. A count that is no integer, or a
@@ -57,6 +78,15 @@ class TIdPOP3 : public TIdMessageClient {
     static std::string ApopTimestamp(const std::string& greetingText);
     // Whether a text holds a CR or LF, which no command argument may.
     [[nodiscard]] static bool HasLineBreak(std::string_view text);
+
+  private:
+    // CAPA into capabilities_; a server that does not know it lists nothing.
+    void ReadCapabilities();
+    // CAPA, and STLS with the handshake when the server lists it (or raises
+    // when the mode requires it).
+    void NegotiateStls();
+
+    TPop3Capabilities capabilities_;
 };
 
 } // namespace varnok

@@ -162,7 +162,16 @@ void TDovecotServer::WriteConfig() const {
                        // Without this a failed login slows the next one by seconds.
                        "service anvil {\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n"
                        "service pop3-login {\n  inet_listener pop3 {\n    port = " +
-                       std::to_string(port_) + "\n  }\n}\n" + "ssl = no\n";
+                       std::to_string(port_) + "\n  }\n";
+    if (certFile_.empty()) {
+        conf += "}\nssl = no\n";
+    } else {
+        // "ssl = yes" also makes the plain port offer STLS.
+        conf += "  inet_listener pop3s {\n    port = " + std::to_string(tlsPort_) +
+                "\n    ssl = yes\n  }\n}\n"
+                "ssl = yes\nssl_cert = <" +
+                certFile_ + "\nssl_key = <" + keyFile_ + "\nssl_min_protocol = TLSv1.2\n";
+    }
     if (geteuid() != 0) {
         const passwd* me = getpwuid(geteuid());
         const std::string name = me != nullptr ? me->pw_name : "nobody";
@@ -177,6 +186,7 @@ bool TDovecotServer::TryStart(std::string& why) {
         throw std::runtime_error(
             "Dovecot is not installed (the integration tests need the package dovecot-pop3d)");
     port_ = FreeLoopbackPort();
+    tlsPort_ = certFile_.empty() ? 0 : FreeLoopbackPort();
     WriteConfig();
 
     const std::string conf = dir_ + "/dovecot.conf";
@@ -219,6 +229,11 @@ bool TDovecotServer::TryStart(std::string& why) {
     why = "dovecot did not greet on port " + std::to_string(port_) + ": " + Log();
     Stop();
     return false;
+}
+
+void TDovecotServer::UseCertificate(const std::string& certFile, const std::string& keyFile) {
+    certFile_ = certFile;
+    keyFile_ = keyFile;
 }
 
 void TDovecotServer::Start() {

@@ -24,7 +24,15 @@ class TDovecotServer {
     void Stop();
     bool Running() const { return pid_ > 0; }
 
+    // TLS from the next Start on, with this certificate and key (PEM files):
+    // STLS offered on Port() and implicit TLS (POP3S) on TlsPort(). Without
+    // it (or after empty names) the server speaks in the clear only and does
+    // not offer STLS.
+    void UseCertificate(const std::string& certFile, const std::string& keyFile);
+
     int Port() const { return port_; }
+    // The POP3S port; 0 without a certificate.
+    int TlsPort() const { return tlsPort_; }
     std::string User() const { return "testuser"; }
     std::string Password() const { return "testpass"; }
 
@@ -46,7 +54,10 @@ class TDovecotServer {
 
     bool apop_;
     std::string dir_;
+    std::string certFile_;
+    std::string keyFile_;
     int port_ = 0;
+    int tlsPort_ = 0;
     pid_t pid_ = -1;
     int sequence_ = 0;
 };

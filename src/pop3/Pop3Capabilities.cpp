@@ -1,0 +1,34 @@
+#include "pop3/Pop3Capabilities.h"
+
+#include "platform/StrUtils.h"
+
+#include <utility>
+
+namespace varnok {
+
+TPop3Capabilities::TPop3Capabilities(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+
+TPop3Capabilities TPop3Capabilities::ReadList(TIdTCPClient& connection) {
+    std::vector<std::string> lines;
+    for (;;) {
+        std::string line = connection.ReadLine();
+        if (line == ".")
+            break;
+        if (!line.empty() && line.front() == '.')
+            line.erase(0, 1);
+        if (lines.size() < MaxLines)
+            lines.push_back(std::move(line));
+    }
+    return TPop3Capabilities(std::move(lines));
+}
+
+bool TPop3Capabilities::Has(std::string_view tag) const {
+    for (const std::string& line : lines_) {
+        const std::string text = Trim(line);
+        if (SameText(std::string_view(text).substr(0, text.find(' ')), tag))
+            return true;
+    }
+    return false;
+}
+
+} // namespace varnok
