@@ -30,7 +30,7 @@ void LoadListFile(const std::string& path, TStringList& items) {
 
 void SaveListFile(const std::string& path, const TStringList& items) {
     try {
-        WriteWholeFile(Cp1251ToUtf8(path), items.Text());
+        ReplaceWholeFile(Cp1251ToUtf8(path), items.Text());
     } catch (const Exception& e) {
         RethrowForWindows(e);
     }

@@ -14,6 +14,8 @@ struct TComboBoxContent {
     TComboBoxContent() { Items.SetSorted(true); }
     TStringList Items;
     std::string Text;
+    // The entry the user picked from the drop-down list; -1 for none.
+    int ItemIndex = -1;
 };
 
 // Replaces every entry of `items` by the lines of the file (CR LF, lone CR
@@ -23,7 +25,8 @@ struct TComboBoxContent {
 // file and the system's reason.
 void LoadListFile(const std::string& path, TStringList& items);
 
-// Writes all entries in their order, each followed by CR LF, replacing the file.
+// Writes all entries in their order, each followed by CR LF, replacing the
+// file as a whole: a write that fails leaves the old list as it was.
 void SaveListFile(const std::string& path, const TStringList& items);
 
 // The first entry, or empty when there is none.

@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -197,6 +198,67 @@ std::string ExecutableDir() {
     if (n <= 0)
         return ".";
     return ExtractFileDir(std::string(buf, static_cast<size_t>(n)));
+}
+
+void ReplaceWholeFile(const std::string& path, const std::string& content) {
+    // Through a symbolic link the file it names is replaced, and the link stays.
+    std::string target = path;
+    struct stat linkStat {};
+    if (::lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved) != nullptr)
+            target = resolved;
+    }
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+    // A rename would replace a read-only file, which writing it in place never did.
+    if (existed && ::access(target.c_str(), W_OK) != 0)
+        throw EFCreateError(path, SystemErrorText(errno));
+
+    // The new file waits under a hidden name beside the old one: the rename
+    // must stay within one file system to be atomic.
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    static std::atomic<unsigned> counter{0};
+    std::string temporary;
+    int openError = 0;
+    auto createTemporary = [&]() -> int {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temporary =
+                folder + "." + name + ".new" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+            // O_EXCL: never a file someone else made; the mode obeys the umask.
+            const int created = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (created >= 0)
+                return created;
+            openError = errno;
+            if (openError != EEXIST)
+                break;
+        }
+        return -1;
+    };
+    FdGuard fd(createTemporary());
+    if (fd.get() < 0)
+        throw EFCreateError(path, SystemErrorText(openError));
+    if (existed)
+        (void)::fchmod(fd.get(), old.st_mode & 07777);
+
+    // Flushed to the disk before the rename, so that after a crash the name
+    // holds either the old content or the whole new one.
+    int writeError = 0;
+    if (!WriteAll(fd.get(), content.data(), content.size()) || ::fsync(fd.get()) != 0)
+        writeError = errno;
+    if (::close(fd.release()) != 0 && writeError == 0)
+        writeError = errno;
+    if (writeError != 0) {
+        ::unlink(temporary.c_str());
+        throw EInOutError("Cannot write file \"" + path + "\". " + SystemErrorText(writeError));
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int renameError = errno;
+        ::unlink(temporary.c_str());
+        throw EFCreateError(path, SystemErrorText(renameError));
+    }
 }
 
 } // namespace varnok

@@ -44,4 +44,13 @@ std::string ExtractFileDir(const std::string& path);
 // The system's text for an errno value.
 std::string SystemErrorText(int errorNumber);
 
+// Replaces a file as a whole: the content goes into a new file in the same
+// folder, which is then renamed over the old one, so that a failed write (a
+// full disk, a killed program) leaves the old file as it was, never a part of
+// the new one. The new file keeps the old one's permissions, and a file that
+// may not be written is refused as before. Raises EFCreateError naming `path`
+// with the system's reason when the file cannot be made or replaced,
+// EInOutError when writing fails.
+void ReplaceWholeFile(const std::string& path, const std::string& content);
+
 } // namespace varnok

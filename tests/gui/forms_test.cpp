@@ -291,7 +291,8 @@ TEST_F(FormsTest, MailboxWindowTabOrder) {
 TEST_F(FormsTest, MailboxWindowFollowsItsEdgesWhenResized) {
     TForm1& f = *form1_;
     f.show();
-    f.resize(751, 533);
+    // The menu bar keeps its height; the client area takes the growth.
+    f.resize(f.width() + 100, f.height() + 100);
     ASSERT_TRUE(WaitFor([&f] { return f.ClientArea->size() == QSize(751, 533); }));
     EXPECT_EQ(f.viewZAgl->geometry(), QRect(4, 20, 746, 389));
     EXPECT_EQ(f.Memo2->geometry(), QRect(4, 412, 529, 93));

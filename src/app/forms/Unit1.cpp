@@ -2,6 +2,7 @@
 
 #include "app/forms/AnchorPanel.h"
 #include "app/forms/FormLook.h"
+#include "app/forms/HelpWindow.h"
 #include "app/forms/QtText.h"
 #include "app/forms/Unit2.h"
 #include "app/forms/WrapCheckBox.h"
@@ -9,8 +10,10 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -36,7 +39,7 @@ constexpr TColumn listColumns[] = {
 TForm1::TForm1(TNetworkWait& networkWait, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      networkWait_(networkWait) {
+      networkWait_(networkWait), menuCommands_(*this, *this, networkWait) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Varnok.  Справка - F1 или Меню\\Помощь"));
     setFont(FormFont());
@@ -46,6 +49,23 @@ TForm1::TForm1(TNetworkWait& networkWait, QWidget* parent)
     FrameLayout = new QVBoxLayout(this);
     FrameLayout->setContentsMargins(0, 0, 0, 0);
     FrameLayout->setSpacing(0);
+
+    // Four commands, all on the bar itself.
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    // In the window, above the client area, even where a desktop has a
+    // menu bar of its own.
+    MainMenu1->setNativeMenuBar(false);
+    N1 = MainMenu1->addAction(QStringLiteral("Настройка"), this, &TForm1::N1Click);
+    N2 = MainMenu1->addAction(QStringLiteral("Отсоединиться от сервера"), this, &TForm1::N2Click);
+    N3 = MainMenu1->addAction(QStringLiteral("Выход"), this, &TForm1::N3Click);
+    N4 = MainMenu1->addAction(QStringLiteral("Помощь"), this, &TForm1::N4Click);
+    N1->setObjectName(QStringLiteral("N1"));
+    N2->setObjectName(QStringLiteral("N2"));
+    N3->setObjectName(QStringLiteral("N3"));
+    N4->setObjectName(QStringLiteral("N4"));
+    FrameLayout->setMenuBar(MainMenu1);
+
     ClientArea = new TAnchorPanel(QSize(651, 433), this);
     FrameLayout->addWidget(ClientArea);
 
@@ -94,8 +114,13 @@ TForm1::TForm1(TNetworkWait& networkWait, QWidget* parent)
     setTabOrder(viewZAgl, btnChecked);
     setTabOrder(btnChecked, cbSaveHeaders);
 
-    resize(651, 433);
+    // The client area below the menu bar is 651 x 433.
+    resize(651, 433 + MainMenu1->sizeHint().height());
     CenterOnScreen(this);
+
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setContext(Qt::WindowShortcut);
+    connect(helpKey, &QShortcut::activated, this, &TForm1::FormHelp);
 
     FormCreate();
 
@@ -227,6 +252,56 @@ void TForm1::CloseConnectionDialog() {
 
 void TForm1::OpenMailbox() {
     exec();
+}
+
+TMenuCommands& TForm1::MenuCommands() {
+    if (Form2 != nullptr)
+        menuCommands_.SetConnection(&Form2->Commands(), &Form2->Dialogs());
+    else
+        menuCommands_.SetConnection(nullptr, nullptr);
+    return menuCommands_;
+}
+
+void TForm1::N1Click() {
+    MenuCommands().N1Click();
+}
+
+void TForm1::N2Click() {
+    MenuCommands().N2Click();
+}
+
+void TForm1::N3Click() {
+    MenuCommands().N3Click();
+}
+
+void TForm1::N4Click() {
+    MenuCommands().N4Click();
+}
+
+void TForm1::FormHelp() {
+    MenuCommands().ShowContextHelp();
+}
+
+void TForm1::ShowConnectionDialog() {
+    if (Form2 == nullptr)
+        return;
+    Form2->show();
+    Form2->raise();
+    Form2->activateWindow();
+}
+
+void TForm1::EndApplication() {
+    done(QDialog::Rejected);
+    // The session is closed by now, so the dialog's close query lets it go,
+    // and the dialog's closing ends the event loop.
+    if (Form2 != nullptr)
+        Form2->close();
+}
+
+void TForm1::ShowHelp(const std::string& path, const std::string& topic) {
+    if (HelpWindow == nullptr)
+        HelpWindow = new THelpWindow(this);
+    HelpWindow->ShowTopic(path, topic);
 }
 
 } // namespace varnok

@@ -4,6 +4,7 @@
 
 #include "app/FetchCommand.h"
 #include "app/MailboxWindow.h"
+#include "app/MenuCommands.h"
 #include "app/NetworkWait.h"
 #include "platform/IdAntiFreeze.h"
 
@@ -14,7 +15,9 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QLabel;
+class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
@@ -24,9 +27,15 @@ class QVBoxLayout;
 namespace varnok {
 
 class TAnchorPanel;
+class THelpWindow;
 class TWrapCheckBox;
 
-class TForm1 : public QDialog, public TMailboxWindow, public TMessageRowSink, public TFetchWindow {
+class TForm1 : public QDialog,
+               public TMailboxWindow,
+               public TMessageRowSink,
+               public TFetchWindow,
+               public TMenuWindow,
+               public THelpViewer {
     Q_OBJECT
 
   public:
@@ -71,8 +80,28 @@ class TForm1 : public QDialog, public TMailboxWindow, public TMessageRowSink, pu
     // Closes Form2, whose close query asks about the session.
     void CloseConnectionDialog() override;
 
+    // The main menu's commands; the session ones act on Form2's connection.
+    void N1Click();
+    void N2Click();
+    void N3Click();
+    void N4Click();
+    // F1 in any control of the window.
+    void FormHelp();
+    TMenuCommands& MenuCommands();
+    // Form2 shown and brought to the front.
+    void ShowConnectionDialog() override;
+    // Closes this window and Form2; the application's event loop ends.
+    void EndApplication() override;
+    // The help window, made on first use.
+    void ShowHelp(const std::string& path, const std::string& topic) override;
+
     // Menu bar above the client area.
     QVBoxLayout* FrameLayout;
+    QMenuBar* MainMenu1;
+    QAction* N1;
+    QAction* N2;
+    QAction* N3;
+    QAction* N4;
     // Everything below the menu: 651 x 433 at design size.
     TAnchorPanel* ClientArea;
     QLabel* Label5;
@@ -84,9 +113,12 @@ class TForm1 : public QDialog, public TMailboxWindow, public TMessageRowSink, pu
     // Row icons by index: 0 a listed message, 1 a fetched one.
     QList<QIcon> ImageList1;
     std::unique_ptr<TIdAntiFreeze> IdAntiFreeze1;
+    // Null until help is first asked for.
+    THelpWindow* HelpWindow = nullptr;
 
   private:
     TNetworkWait& networkWait_;
+    TMenuCommands menuCommands_;
 };
 
 // The application-wide reference to the mailbox window.

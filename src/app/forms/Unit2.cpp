@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProxyStyle>
 #include <QPushButton>
 
@@ -39,11 +40,13 @@ QComboBox* MakeListBox(QWidget* parent) {
     return box;
 }
 
-TComboBoxContent ReadBox(const QComboBox* box) {
+TComboBoxContent ReadBox(const QComboBox* box, int itemIndex) {
     TComboBoxContent content;
+    // The entries as they stand, even out of order after an edit.
     for (int i = 0; i < box->count(); ++i)
-        content.Items.Add(FromQString(box->itemText(i)));
+        content.Items.Insert(i, FromQString(box->itemText(i)));
     content.Text = FromQString(box->currentText());
+    content.ItemIndex = itemIndex;
     return content;
 }
 
@@ -51,7 +54,23 @@ void WriteBox(QComboBox* box, const TComboBoxContent& content) {
     box->clear();
     for (const std::string& entry : content.Items.Lines())
         box->addItem(ToQString(entry));
+    box->setCurrentIndex(content.ItemIndex);
     box->setEditText(ToQString(content.Text));
+}
+
+// The box's popup menu: the right mouse button and the keyboard's menu key,
+// on the box and on its edit field, which offers none of its own.
+QMenu* AddPopupMenu(QComboBox* box, const char* name, const char* const (&captions)[3],
+                    QAction* (&items)[3]) {
+    auto* menu = new QMenu(box);
+    menu->setObjectName(QString::fromLatin1(name));
+    for (int i = 0; i < 3; ++i)
+        items[i] = menu->addAction(QString::fromUtf8(captions[i]));
+    box->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
+    box->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(box, &QWidget::customContextMenuRequested, menu,
+                     [box, menu](const QPoint& at) { menu->popup(box->mapToGlobal(at)); });
+    return menu;
 }
 
 } // namespace
@@ -60,7 +79,8 @@ TForm2::TForm2(TUserDialogs& dialogs, const TNetworkWait& networkWait, QWidget* 
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       dialogs_(dialogs), commands_(std::make_unique<TConnectionCommands>(
-                             dialogs, static_cast<TConnectionFields&>(*this), networkWait)) {
+                             dialogs, static_cast<TConnectionFields&>(*this), networkWait)),
+      listCommands_(dialogs) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("   Подключение"));
     setFont(FormFont());
@@ -111,6 +131,33 @@ TForm2::TForm2(TUserDialogs& dialogs, const TNetworkWait& networkWait, QWidget* 
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, [this] { commands_->Button1Click(); });
 
+    QAction* hostItems[3];
+    menHost = AddPopupMenu(ComboHost, "menHost",
+                           {"Добавить строку", "Удалить строку", "Редактировать строку"}, hostItems);
+    Append_Host = hostItems[0];
+    Delete_Host = hostItems[1];
+    Edit_Host = hostItems[2];
+    connect(Append_Host, &QAction::triggered, this, &TForm2::Append_HostClick);
+    connect(Delete_Host, &QAction::triggered, this, &TForm2::Delete_HostClick);
+    connect(Edit_Host, &QAction::triggered, this, &TForm2::Edit_HostClick);
+
+    QAction* userItems[3];
+    menUser =
+        AddPopupMenu(ComboUser, "menUser", {"Добавить юзера", "Удалить юзера", "Править юзера"}, userItems);
+    Append_User = userItems[0];
+    Delete_User = userItems[1];
+    Edit_User = userItems[2];
+    connect(Append_User, &QAction::triggered, this, &TForm2::Append_UserClick);
+    connect(Delete_User, &QAction::triggered, this, &TForm2::Delete_UserClick);
+    connect(Edit_User, &QAction::triggered, this, &TForm2::Edit_UserClick);
+
+    // An entry is picked from the drop-down list (or with the arrow keys);
+    // typing makes the field's text the user's own again.
+    connect(ComboHost, &QComboBox::activated, this, [this](int index) { hostItemIndex_ = index; });
+    connect(ComboHost->lineEdit(), &QLineEdit::textEdited, this, [this] { hostItemIndex_ = -1; });
+    connect(ComboUser, &QComboBox::activated, this, [this](int index) { userItemIndex_ = index; });
+    connect(ComboUser->lineEdit(), &QLineEdit::textEdited, this, [this] { userItemIndex_ = -1; });
+
     setTabOrder(ComboHost, edPort);
     setTabOrder(edPort, ComboUser);
     setTabOrder(ComboUser, edPass);
@@ -136,16 +183,45 @@ void TForm2::FormCreate(const std::string& programDir, TStartUp::TClock clock) {
 }
 
 TComboBoxContent TForm2::HostBox() const {
-    return ReadBox(ComboHost);
+    return ReadBox(ComboHost, hostItemIndex_);
 }
 TComboBoxContent TForm2::UserBox() const {
-    return ReadBox(ComboUser);
+    return ReadBox(ComboUser, userItemIndex_);
 }
 void TForm2::SetHostBox(const TComboBoxContent& content) {
+    hostItemIndex_ = content.ItemIndex;
     WriteBox(ComboHost, content);
 }
 void TForm2::SetUserBox(const TComboBoxContent& content) {
+    userItemIndex_ = content.ItemIndex;
     WriteBox(ComboUser, content);
+}
+
+void TForm2::RunListCommand(QComboBox* box, int& itemIndex,
+                            void (TListCommands::*command)(TComboBoxContent&)) {
+    TComboBoxContent content = ReadBox(box, itemIndex);
+    (listCommands_.*command)(content);
+    itemIndex = content.ItemIndex;
+    WriteBox(box, content);
+}
+
+void TForm2::Append_HostClick() {
+    RunListCommand(ComboHost, hostItemIndex_, &TListCommands::Append_HostClick);
+}
+void TForm2::Delete_HostClick() {
+    RunListCommand(ComboHost, hostItemIndex_, &TListCommands::Delete_HostClick);
+}
+void TForm2::Edit_HostClick() {
+    RunListCommand(ComboHost, hostItemIndex_, &TListCommands::Edit_HostClick);
+}
+void TForm2::Append_UserClick() {
+    RunListCommand(ComboUser, userItemIndex_, &TListCommands::Append_UserClick);
+}
+void TForm2::Delete_UserClick() {
+    RunListCommand(ComboUser, userItemIndex_, &TListCommands::Delete_UserClick);
+}
+void TForm2::Edit_UserClick() {
+    RunListCommand(ComboUser, userItemIndex_, &TListCommands::Edit_UserClick);
 }
 
 std::string TForm2::HostText() const {

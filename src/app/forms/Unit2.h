@@ -3,14 +3,17 @@
 // connect button. The application's main window.
 
 #include "app/ConnectionCommands.h"
+#include "app/ListCommands.h"
 #include "app/StartUp.h"
 
 #include <QDialog>
 #include <memory>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 
 namespace varnok {
@@ -33,11 +36,20 @@ class TForm2 : public QDialog, private TConnectionFields {
     TIdPOP3& IdPOP31() { return commands_->IdPOP31(); }
     TUserDialogs& Dialogs() { return dialogs_; }
 
-    // The boxes' entries and texts (Windows-1251) to and from the controls.
+    // The boxes' entries, texts (Windows-1251) and picked entries to and from
+    // the controls.
     TComboBoxContent HostBox() const;
     TComboBoxContent UserBox() const;
     void SetHostBox(const TComboBoxContent& content);
     void SetUserBox(const TComboBoxContent& content);
+
+    // The popup menus of the two boxes.
+    void Append_HostClick();
+    void Delete_HostClick();
+    void Edit_HostClick();
+    void Append_UserClick();
+    void Delete_UserClick();
+    void Edit_UserClick();
 
     QLabel* Label1;
     QLabel* Label2;
@@ -48,6 +60,14 @@ class TForm2 : public QDialog, private TConnectionFields {
     QComboBox* ComboUser;
     QLineEdit* edPass;
     QPushButton* Button1;
+    QMenu* menHost;
+    QAction* Append_Host;
+    QAction* Delete_Host;
+    QAction* Edit_Host;
+    QMenu* menUser;
+    QAction* Append_User;
+    QAction* Delete_User;
+    QAction* Edit_User;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -59,8 +79,16 @@ class TForm2 : public QDialog, private TConnectionFields {
     std::string UserText() const override;
     std::string PasswordText() const override;
 
+    // Runs a list command on the box's content and shows the outcome.
+    void RunListCommand(QComboBox* box, int& itemIndex, void (TListCommands::*command)(TComboBoxContent&));
+
     TUserDialogs& dialogs_;
     std::unique_ptr<TConnectionCommands> commands_;
+    TListCommands listCommands_;
+    // The entries picked from the boxes' drop-down lists; -1 for none. Typing
+    // in a box's field drops its pick.
+    int hostItemIndex_ = -1;
+    int userItemIndex_ = -1;
     bool terminateRequested_ = false;
 };
 

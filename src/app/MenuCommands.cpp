@@ -1,0 +1,70 @@
+#include "app/MenuCommands.h"
+
+#include "app/ErrorText.h"
+#include "app/HelpFile.h"
+#include "app/SharedValues.h"
+#include "app/StartUp.h"
+#include "platform/Cp1251.h"
+
+#include <exception>
+
+namespace varnok {
+
+TMenuCommands::TMenuCommands(TMenuWindow& window, THelpViewer& viewer, const TNetworkWait& networkWait)
+    : window_(window), viewer_(viewer), networkWait_(networkWait) {}
+
+void TMenuCommands::SetConnection(TConnectionCommands* connection, TUserDialogs* dialogs) {
+    connection_ = connection;
+    dialogs_ = dialogs;
+}
+
+void TMenuCommands::N1Click() {
+    window_.SetFetchCaption(Utf8ToCp1251("Получить выбранные письма"));
+    window_.ShowConnectionDialog();
+}
+
+void TMenuCommands::N2Click() {
+    (void)Disconnect();
+}
+
+void TMenuCommands::N3Click() {
+    // Ending now would pull the connection from under the waiting command.
+    if (networkWait_.NetworkWaiting())
+        return;
+    if (!Disconnect())
+        return;
+    window_.EndApplication();
+}
+
+bool TMenuCommands::Disconnect() {
+    if (connection_ == nullptr)
+        return true;
+    if (networkWait_.NetworkWaiting())
+        return false;
+    try {
+        connection_->btnDisconnectClick();
+    } catch (const std::exception& e) {
+        // The connection is closed all the same.
+        if (dialogs_ != nullptr)
+            dialogs_->ShowError(ErrorBoxText(e));
+        return false;
+    }
+    return true;
+}
+
+void TMenuCommands::N4Click() {
+    const std::string besideProgram = JoinPath(ProgramDir, HelpFileName);
+    varnok::HelpFile = besideProgram;
+    helpFile_ = besideProgram;
+    viewer_.ShowHelp(ResolveHelpFile(HelpFileInUse()), IntroductionTopic);
+}
+
+void TMenuCommands::ShowContextHelp() {
+    viewer_.ShowHelp(ResolveHelpFile(HelpFileInUse()), ContextTopic(helpContext_));
+}
+
+const std::string& TMenuCommands::HelpFileInUse() const {
+    return helpFile_.empty() ? varnok::HelpFile : helpFile_;
+}
+
+} // namespace varnok
