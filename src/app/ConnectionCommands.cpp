@@ -63,6 +63,8 @@ bool TConnectionCommands::ConnectAndCount() {
 
     pop3.Port = StrToInt(fields_.PortText());
     pop3.Host = fields_.HostText();
+    if (tls_)
+        ApplyServerChoice(pop3, pop3.Host, pop3.Port, *tls_);
     pop3.Username = fields_.UserText();
     pop3.Password = fields_.PasswordText();
     if (TIdPOP3::HasLineBreak(pop3.Username) || TIdPOP3::HasLineBreak(pop3.Password)) {
@@ -72,7 +74,17 @@ bool TConnectionCommands::ConnectAndCount() {
 
     if (!pop3.IsConnected()) {
         try {
-            pop3.OpenSession();
+            if (tls_) {
+                OpenSecureSession(pop3, *tls_, dialogs_);
+                if (mailbox_ != nullptr)
+                    mailbox_->AddStatusLine(SecurityStatusLine(pop3));
+            } else {
+                pop3.OpenSession();
+            }
+        } catch (const ETlsCertificateError&) {
+            // The certificate's own box has said why.
+        } catch (const ETlsError& e) {
+            dialogs_.ShowMessage(TlsFailureText(e));
         } catch (const std::exception&) {
             dialogs_.ShowMessage(Utf8ToCp1251("Не могу подключиться к серверу"));
         }

@@ -2,12 +2,14 @@
 // The connection dialog's commands: connect and count, disconnect, the
 // status lines, and the question before the dialog closes.
 
+#include "app/ConnectionSecurity.h"
 #include "app/MailboxWindow.h"
 #include "app/NetworkWait.h"
 #include "app/UserDialogs.h"
 #include "pop3/IdPOP3.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace varnok {
@@ -34,6 +36,12 @@ class TConnectionCommands {
     // to IdPOP31Status, over-long lines raise, reads and writes given up
     // after the connection's default time limits.
     TIdPOP3& IdPOP31() { return *pop3_; }
+
+    // Protects the connections from now on as the front end wants (the Host
+    // text and port then choose TLS, the memo says what was chosen, refused
+    // certificates are explained). Without settings the connection is the
+    // clear one of RFC 1939 alone, without CAPA.
+    void SetTlsSettings(std::optional<TTlsSettings> settings) { tls_ = std::move(settings); }
 
     // The connect button: closes an open session, logs in with the typed
     // values, counts the messages, lists them in the mailbox window and
@@ -83,6 +91,7 @@ class TConnectionCommands {
     const TNetworkWait& networkWait_;
     TMailboxWindow* mailbox_ = nullptr;
     std::unique_ptr<TIdPOP3> pop3_;
+    std::optional<TTlsSettings> tls_;
 };
 
 } // namespace varnok

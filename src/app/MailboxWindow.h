@@ -13,6 +13,10 @@ class TMailboxWindow {
 
     // One more line in the status memo (Memo2).
     virtual void AddMemoLine(const std::string& line) = 0;
+    // A line about the connection itself (whether it is protected), shown in
+    // the memo with the connection's status lines; a front end that shows
+    // those only on request does the same with this.
+    virtual void AddStatusLine(const std::string& line) { AddMemoLine(line); }
     // The heading label (Label5).
     virtual void SetHeading(const std::string& caption) = 0;
     // The status bar's text (StatusBar1).

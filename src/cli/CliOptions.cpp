@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "platform/Cp1251.h"
+
 #include <stdexcept>
 
 namespace varnok {
@@ -13,6 +15,22 @@ int ParseTimeout(const std::string& text) {
         throw std::invalid_argument("параметру --timeout нужно число секунд от 0 до " +
                                     std::to_string(TCliOptions::MaxTimeoutSeconds) + ": " + text);
     return std::stoi(text);
+}
+
+TTlsOption ParseTls(const std::string& text) {
+    const auto option = ParseTlsOption(text);
+    if (!option)
+        throw std::invalid_argument("параметру --tls нужно одно из auto, implicit, starttls, none: " + text);
+    return *option;
+}
+
+std::string ParseFingerprint(const std::string& text) {
+    const auto fingerprint = NormalizeFingerprint(text);
+    if (!fingerprint)
+        throw std::invalid_argument("параметру --fingerprint нужен отпечаток SHA-256 (64 шестнадцатеричные "
+                                    "цифры, можно через двоеточие): " +
+                                    text);
+    return *fingerprint;
 }
 
 } // namespace
@@ -56,7 +74,7 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
         std::string* target = nullptr;
-        std::string timeout;
+        std::string timeout, tls, fingerprint;
         if (name == "--host") {
             target = &options.Host;
             hostGiven = true;
@@ -74,6 +92,12 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
             fetchOnlyOption = name;
         } else if (name == "--timeout") {
             target = &timeout;
+        } else if (name == "--tls") {
+            target = &tls;
+        } else if (name == "--cafile") {
+            target = &options.CaFile;
+        } else if (name == "--fingerprint") {
+            target = &fingerprint;
         } else if (name == "--password" || name == "--pass") {
             throw std::invalid_argument("пароль не принимается в командной строке, ее видят другие "
                                         "пользователи: задайте VARNOK_PASSWORD или введите его по запросу");
@@ -89,6 +113,10 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
         }
         if (target == &timeout)
             options.TimeoutSeconds = ParseTimeout(timeout);
+        else if (target == &tls)
+            options.Tls = ParseTls(tls);
+        else if (target == &fingerprint)
+            options.Fingerprint = ParseFingerprint(fingerprint);
     }
     if (options.Help)
         return options;
@@ -105,6 +133,16 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
     return options;
 }
 
+TTlsSettings CliTlsSettings(const TCliOptions& options) {
+    TTlsSettings settings;
+    settings.Option = options.Tls;
+    settings.CaFile = options.CaFile;
+    settings.Fingerprint = options.Fingerprint;
+    settings.RefusalHint =
+        Utf8ToCp1251("\nЕсли это сертификат вашего сервера, задайте его отпечаток: --fingerprint ОТПЕЧАТОК");
+    return settings;
+}
+
 void ApplyTimeLimits(const TCliOptions& options, TIdTCPClient& connection) {
     connection.ReadTimeout = options.TimeoutSeconds * 1000;
     connection.WriteTimeout = options.TimeoutSeconds * 1000;
@@ -112,9 +150,10 @@ void ApplyTimeLimits(const TCliOptions& options, TIdTCPClient& connection) {
 
 std::string CliHelpText() {
     return R"(Использование: varnok-cli list --host СЕРВЕР [--port ПОРТ] --user ИМЯ [--verbose]
-                          [--timeout СЕКУНДЫ]
+                          [--timeout СЕКУНДЫ] [ПАРАМЕТРЫ TLS]
                varnok-cli fetch --host СЕРВЕР [--port ПОРТ] --user ИМЯ --mail-dir ПАПКА
-                          [--headers] [--delete СПИСОК] [--timeout СЕКУНДЫ] [СПИСОК]
+                          [--headers] [--delete СПИСОК] [--timeout СЕКУНДЫ]
+                          [ПАРАМЕТРЫ TLS] [СПИСОК]
                varnok-cli --help
 
 list  Перечисляет письма в ящике POP3 так же, как окно почтового ящика:
@@ -151,8 +190,30 @@ fetch Сохраняет письма так же, как кнопка "Полу
   --timeout СЕКУНДЫ  сколько ждать сервер, который молчит или не принимает
                   данные (по умолчанию 60; 0 - без ограничения); после этого
                   соединение закрывается, как при ошибке
-  --verbose, -v   строки состояния соединения - в стандартный поток ошибок
+  --verbose, -v   строки состояния соединения - в стандартный поток ошибок,
+                  и среди них - защищено ли соединение
   --help, -h      эта справка
+
+Параметры TLS:
+  --tls РЕЖИМ     как защитить соединение:
+                    auto      (по умолчанию) по серверу и порту: pop3s://СЕРВЕР
+                              или порт 995 - TLS с первого байта (POP3S);
+                              pop3://СЕРВЕР - без защиты; иначе STLS, если
+                              сервер его предлагает, и без защиты, если нет;
+                    implicit  TLS с первого байта (порт 110 заменяется на 995);
+                    starttls  STLS; сервер без STLS - ошибка;
+                    none      без защиты
+                  Порт можно указать и в имени: pop3s://СЕРВЕР:ПОРТ.
+  --cafile ФАЙЛ   доверять центрам сертификации из ФАЙЛА (PEM) вместо
+                  системного хранилища сертификатов
+  --fingerprint ОТПЕЧАТОК  принимать только сертификат сервера с этим
+                  отпечатком SHA-256, даже не прошедший проверку (неизвестный
+                  издатель, другое имя сервера, истекший срок); другой
+                  сертификат отклоняется
+Сертификат сервера проверяется всегда: издатель, имя сервера, срок
+действия; TLS - не ниже версии 1.2. Если проверка не прошла, программа
+ничего больше не отправляет (ни имени, ни пароля) и пишет причину и
+отпечаток сертификата.
 Значения можно писать и как --host=СЕРВЕР.
 
 Пароль берется из переменной окружения VARNOK_PASSWORD. Если она не задана

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of varnok-cli. Texts are as given (UTF-8).
 
+#include "app/ConnectionSecurity.h"
 #include "platform/IdTCPConnection.h"
 
 #include <string>
@@ -22,6 +23,11 @@ struct TCliOptions {
     static constexpr int DefaultTimeoutSeconds = TIdTCPClient::DefaultReadTimeout / 1000;
     // The longest that still fits the connection's milliseconds.
     static constexpr int MaxTimeoutSeconds = 2147483;
+    // --tls, --cafile (the path as given) and --fingerprint (in
+    // NormalizeFingerprint's form).
+    TTlsOption Tls = TTlsOption::Auto;
+    std::string CaFile;
+    std::string Fingerprint;
     // fetch: the mail folder, the messages to store and to delete (as
     // written: "all" or numbers and ranges), and whether to save headers.
     std::string MailDir;
@@ -33,13 +39,19 @@ struct TCliOptions {
 
 // Reads the arguments after the program name. Raises std::invalid_argument
 // with a message for the user on an unknown command or option, a missing
-// value, a --timeout that is no number of seconds, or (unless --help is
-// given) a missing host or user, or for fetch a missing --mail-dir; options
-// of fetch given to list are refused too.
+// value, a --timeout that is no number of seconds, a --tls or --fingerprint
+// that is none of theirs, or (unless --help is given) a missing host or user,
+// or for fetch a missing --mail-dir; options of fetch given to list are
+// refused too.
 TCliOptions ParseCliOptions(const std::vector<std::string>& args);
 
 // The --help text.
 std::string CliHelpText();
+
+// How the options want the connection protected: no file of trusted
+// certificates and no question; a refused certificate is explained with a
+// hint at --fingerprint.
+TTlsSettings CliTlsSettings(const TCliOptions& options);
 
 // The time limits of the options on the connection.
 void ApplyTimeLimits(const TCliOptions& options, TIdTCPClient& connection);

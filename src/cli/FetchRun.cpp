@@ -141,6 +141,7 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
     commands.SetMailboxWindow(&windows);
     TIdPOP3& pop3 = commands.IdPOP31();
     ApplyTimeLimits(options, pop3);
+    commands.SetTlsSettings(CliTlsSettings(options));
     pop3.OnStatus = [&](TIdStatus status, const std::string&) {
         if (options.Verbose)
             commands.IdPOP31Status(status);

@@ -20,6 +20,7 @@ int RunList(const TCliOptions& options, const std::string& password, std::ostrea
     TConnectionCommands commands(windows, windows, networkWait);
     commands.SetMailboxWindow(&windows);
     ApplyTimeLimits(options, commands.IdPOP31());
+    commands.SetTlsSettings(CliTlsSettings(options));
     commands.IdPOP31().OnStatus = [&](TIdStatus status, const std::string&) {
         if (options.Verbose)
             commands.IdPOP31Status(status);

@@ -54,6 +54,11 @@ void TTerminalWindows::SetHeading(const std::string& caption) {
         Write(caption);
 }
 
+void TTerminalWindows::AddStatusLine(const std::string& line) {
+    if (verbose_)
+        Write(line);
+}
+
 void TTerminalWindows::SetStatusText(const std::string& text) {
     if (verbose_)
         Write(text);

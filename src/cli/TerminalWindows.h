@@ -45,6 +45,8 @@ class TTerminalWindows : public TConnectionFields, public TUserDialogs, public T
     // Status lines reach the memo only with --verbose (the caller decides);
     // any other memo line is news for the user.
     void AddMemoLine(const std::string& line) override { Write(line); }
+    // Whether the connection is protected: a status line, shown with --verbose.
+    void AddStatusLine(const std::string& line) override;
     void SetHeading(const std::string& caption) override;
     void SetStatusText(const std::string& text) override;
     TMessageRowSink& MessageRows() override { return rows_; }

@@ -102,7 +102,7 @@ class FetchRunTest : public ::testing::Test {
         RegisterMessageDecoders();
         savedCwd_ = std::filesystem::current_path();
         mailDir_ = temp_.Path() + "/box";
-        server_.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK");
+        server_.SendLine("+OK ready").Reply("CAPA", "-ERR").Reply("USER u", "+OK").Reply("PASS p", "+OK");
     }
     void TearDown() override { std::filesystem::current_path(savedCwd_); }
 
@@ -122,7 +122,7 @@ class FetchRunTest : public ::testing::Test {
     }
     TLines Commands() const {
         TLines commands = server_.Received();
-        commands.erase(commands.begin(), commands.begin() + 2);
+        commands.erase(commands.begin(), commands.begin() + 3);
         return commands;
     }
 

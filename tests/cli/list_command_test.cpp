@@ -70,7 +70,7 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
         {{"list", "--user", "u"}, "не задан --host"},
         {{"list", "--host", "h"}, "не задан --user"},
         {{"list", "--host", "h", "--user"}, "параметру --user нужно значение"},
-        {{"list", "--host", "h", "--user", "u", "--tls"}, "неизвестный параметр: --tls"},
+        {{"list", "--host", "h", "--user", "u", "--tls"}, "параметру --tls нужно значение"},
         {{"list", "--host", "h", "--user", "u", "--timeout", "2147484"},
          "параметру --timeout нужно число секунд от 0 до 2147483: 2147484"},
         {{"list", "--host", "h", "--user", "u", "--timeout=-1"},
@@ -246,7 +246,7 @@ TEST(ListCommandTest, ExitStatusLinesAndMessages) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
         TScriptedPop3Server server;
-        server.SendLine("+OK ready").Reply("USER " + Utf8ToCp1251("иван"), "+OK");
+        server.SendLine("+OK ready").Reply("CAPA", "-ERR").Reply("USER " + Utf8ToCp1251("иван"), "+OK");
         c.script(server);
         server.Start();
         TCliOptions options;
@@ -265,7 +265,7 @@ TEST(ListCommandTest, ExitStatusLinesAndMessages) {
             EXPECT_TRUE(server.WaitDone());
             EXPECT_EQ(server.Mismatches(), TLines{});
             TLines commands = server.Received();
-            commands.erase(commands.begin(), commands.begin() + std::min<size_t>(2, commands.size()));
+            commands.erase(commands.begin(), commands.begin() + std::min<size_t>(3, commands.size()));
             EXPECT_EQ(commands, c.commands);
         }
     }
@@ -282,7 +282,11 @@ TEST(ListCommandTest, ServerTextReachesStandardErrorBlanked) {
     for (const auto& [what, reply] : cases) {
         SCOPED_TRACE(what);
         TScriptedPop3Server server;
-        server.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK").Reply("STAT", "+OK 1 10");
+        server.SendLine("+OK ready")
+            .Reply("CAPA", "-ERR")
+            .Reply("USER u", "+OK")
+            .Reply("PASS p", "+OK")
+            .Reply("STAT", "+OK 1 10");
         server.Reply("TOP 1 0", reply);
         server.Start();
         TCliOptions options;
@@ -331,7 +335,11 @@ TEST(ListCommandTest, TimeoutEndsTheRunAtASilentServer) {
          {"varnok-cli: Не могу подключиться к серверу", "varnok-cli: Число писем неизвестно"}},
         {"no header block",
          [](TScriptedPop3Server& s) {
-             s.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK").Reply("STAT", "+OK 1 10");
+             s.SendLine("+OK ready")
+                 .Reply("CAPA", "-ERR")
+                 .Reply("USER u", "+OK")
+                 .Reply("PASS p", "+OK")
+                 .Reply("STAT", "+OK 1 10");
              s.Reply("TOP 1 0", "+OK").Delay(3000);
          },
          {"varnok-cli: Read timed out."}},
@@ -354,7 +362,11 @@ TEST(ListCommandTest, TimeoutEndsTheRunAtASilentServer) {
 
 TEST(ListCommandTest, VerboseAddsTheConnectionsStatusLines) {
     TScriptedPop3Server server;
-    server.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK").Reply("STAT", "+OK 0 0");
+    server.SendLine("+OK ready")
+        .Reply("CAPA", "-ERR")
+        .Reply("USER u", "+OK")
+        .Reply("PASS p", "+OK")
+        .Reply("STAT", "+OK 0 0");
     server.Start();
     TCliOptions options;
     options.Command = "list";
@@ -370,9 +382,9 @@ TEST(ListCommandTest, VerboseAddsTheConnectionsStatusLines) {
     EXPECT_EQ(
         OutputLines(err.str()),
         (TLines{"varnok-cli: A connection is being opened", "varnok-cli: A connection has been made",
-                "varnok-cli: Подключился, в ящике 0 сообщений", "varnok-cli: The connection is being closed",
-                "varnok-cli: The connection has been closed", "varnok-cli: Отключился",
-                "varnok-cli: Нет почты"}));
+                "varnok-cli: Соединение не защищено", "varnok-cli: Подключился, в ящике 0 сообщений",
+                "varnok-cli: The connection is being closed", "varnok-cli: The connection has been closed",
+                "varnok-cli: Отключился", "varnok-cli: Нет почты"}));
     EXPECT_TRUE(server.WaitDone());
 }
 
