@@ -18,6 +18,12 @@ std::optional<TTlsOption> ParseTlsOption(std::string_view text) {
     return std::nullopt;
 }
 
+TTlsSettings WindowTlsSettings(const std::string& iniDir) {
+    TTlsSettings settings;
+    settings.TrustFile = Cp1251ToUtf8(iniDir) + "/" + TTrustedCertificates::FileName;
+    return settings;
+}
+
 namespace {
 
 enum class TScheme { None, Pop3, Pop3s };

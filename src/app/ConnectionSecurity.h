@@ -41,6 +41,11 @@ struct TTlsSettings {
     std::string RefusalHint;
 };
 
+// The window's settings: TLS as the Host text and port say, and the file of
+// trusted certificates in the settings folder `iniDir` (Windows-1251), with
+// the offer to trust a refused certificate.
+TTlsSettings WindowTlsSettings(const std::string& iniDir);
+
 // The port of POP3 over TLS (RFC 8314) and of POP3 in the clear.
 inline constexpr int Pop3sPort = 995;
 inline constexpr int Pop3Port = 110;

@@ -1,6 +1,7 @@
 // Varnok: the connection dialog first (the main window), then the mailbox
 // window, hidden; the event loop runs until the dialog closes.
 
+#include "app/SharedValues.h"
 #include "app/forms/QtUserDialogs.h"
 #include "app/forms/Unit1.h"
 #include "app/forms/Unit2.h"
@@ -27,6 +28,9 @@ int main(int argc, char* argv[]) {
     auto form2 = std::make_unique<TForm2>(dialogs, networkWait);
     Form2 = form2.get();
     form2->FormCreate(Utf8ToCp1251(ExecutableDir()));
+    // TLS as the Host text and port say; certificates the user chose to
+    // trust are kept in the settings folder.
+    form2->Commands().SetTlsSettings(WindowTlsSettings(IniDir));
 
     auto form1 = std::make_unique<TForm1>(networkWait);
     Form1 = form1.get();
