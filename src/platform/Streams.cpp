@@ -92,6 +92,15 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
 TFileStream::TFileStream(int fd, const std::string& fileName)
     : fileName_(fileName), fd_(fd), writable_(true), buffer_(std::make_unique<char[]>(BufferSize)) {}
 
+void ForEachFilePiece(const std::string& path, const std::function<bool(std::string_view piece)>& piece) {
+    TFileStream file(path, TFileMode::OpenRead);
+    std::string buffer(TFileStream::BufferSize, '\0');
+    while (const size_t n = file.Read(buffer.data(), buffer.size())) {
+        if (!piece(std::string_view(buffer.data(), n)))
+            return;
+    }
+}
+
 std::unique_ptr<TFileStream> CreateTempFileStream(const std::string& prefix) {
     std::string path;
     const int fd = OpenUniqueTempFile(path, prefix);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,6 +97,10 @@ class TFileStream : public TStream {
     size_t pending_ = 0;   // bytes in buffer_ not yet written
     int64_t position_ = 0; // logical position, pending bytes included
 };
+
+// Reads the file at `path` from its start in pieces, handing each to `piece`
+// until it returns false or the file ends. Raises EFOpenError or EInOutError.
+void ForEachFilePiece(const std::string& path, const std::function<bool(std::string_view piece)>& piece);
 
 // A new temporary file (see OpenUniqueTempFile), written through the
 // descriptor that created it; FileName() is its path.

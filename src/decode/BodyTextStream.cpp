@@ -1,0 +1,135 @@
+#include "decode/BodyTextStream.h"
+
+#include "decode/Deco_module_ver2.h"
+
+namespace varnok {
+
+namespace {
+
+bool Contains(std::string_view s, std::string_view what) {
+    return s.find(what) != std::string_view::npos;
+}
+
+// The characters DecodeBase64 takes into a group (every other one it skips).
+bool InBase64Group(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/' || c == '=';
+}
+
+// Bytes of the UTF-8 sequence a lead byte starts, as Utf8ToWin reads it.
+size_t SequenceLength(unsigned char lead) {
+    return lead < 0x80 ? 1 : (lead & 0x20) == 0 ? 2 : 3;
+}
+
+} // namespace
+
+TBodyTextDecoder::TBodyTextDecoder(std::string_view transferEncoding, std::string_view charset,
+                                   TOutput output)
+    // The tests DecodeBodyText makes, in its order.
+    : qp_(Contains(transferEncoding, "quoted-printable")), base64_(Contains(transferEncoding, "base64")),
+      koi_(Contains(charset, "koi8-r") || Contains(charset, "KOI8-R")),
+      utf8_(Contains(charset, "utf-8") || Contains(charset, "UTF-8")), output_(std::move(output)) {}
+
+void TBodyTextDecoder::Write(std::string_view piece) {
+    QuotedPrintable(std::string(piece), false);
+}
+
+void TBodyTextDecoder::Finish() {
+    QuotedPrintable({}, true);
+}
+
+void TBodyTextDecoder::QuotedPrintable(std::string text, bool last) {
+    if (!qp_)
+        return Base64(std::move(text), last);
+    text.insert(0, qpHeld_);
+    qpHeld_.clear();
+    if (!last) {
+        // An escape takes "=" and the two characters after it; one cut off
+        // by the end of the piece waits for the next.
+        size_t i = 0;
+        while (i < text.size()) {
+            if (text[i] != '=') {
+                ++i;
+            } else if (text.size() - i < 3) {
+                qpHeld_.assign(text, i, std::string::npos);
+                text.resize(i);
+                break;
+            } else {
+                i += 3;
+            }
+        }
+    }
+    DecodeQP(text);
+    Base64(std::move(text), last);
+}
+
+void TBodyTextDecoder::Base64(std::string text, bool last) {
+    if (!base64_)
+        return Charset(std::move(text), last);
+    // After the end nothing more is decoded, but the steps after this one
+    // still learn where the body ends.
+    if (base64Ended_)
+        return Charset({}, last);
+    text.insert(0, base64Held_);
+    base64Held_.clear();
+    // Groups of four are decoded alone; a pad in a group's third or fourth
+    // place ends the decoding after that group.
+    size_t groupEnd = 0;
+    int inGroup = 0;
+    bool padded = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!InBase64Group(text[i]))
+            continue;
+        padded |= inGroup >= 2 && text[i] == '=';
+        if (++inGroup < 4)
+            continue;
+        groupEnd = i + 1;
+        inGroup = 0;
+        if (padded) {
+            base64Ended_ = true;
+            break;
+        }
+    }
+    if (!last && !base64Ended_) {
+        base64Held_.assign(text, groupEnd, std::string::npos);
+        text.resize(groupEnd);
+    }
+    Charset(DecodeBase64(text), last);
+}
+
+void TBodyTextDecoder::Charset(std::string text, bool last) {
+    if (koi_)
+        KoiToWin(text);
+    if (!utf8_) {
+        if (!text.empty())
+            output_(text);
+        return;
+    }
+    if (notUtf8_)
+        return;
+    text.insert(0, utf8Held_);
+    utf8Held_.clear();
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t length = SequenceLength(static_cast<unsigned char>(text[i]));
+        if (text.size() - i < length)
+            break;
+        i += length;
+    }
+    if (!last) {
+        utf8Held_.assign(text, i, std::string::npos);
+        text.resize(i);
+    }
+    if (text.empty())
+        return;
+    // Utf8ToWin gives empty text for anything but UTF-8, and text that is
+    // UTF-8 gives at least one character.
+    const std::string converted = Utf8ToWin(text);
+    if (converted.empty()) {
+        notUtf8_ = true;
+        return;
+    }
+    output_(converted);
+}
+
+} // namespace varnok
