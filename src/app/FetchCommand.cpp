@@ -5,12 +5,15 @@
 #include "app/MessageRowSink.h"
 #include "app/SharedValues.h"
 #include "app/StoreNames.h"
+#include "decode/BodyTextStream.h"
 #include "decode/Deco_module_ver2.h"
 #include "message/IdMessage.h"
 #include "platform/Cp1251.h"
 #include "platform/Exceptions.h"
 #include "platform/FileUtils.h"
+#include "platform/LineSplitter.h"
 #include "platform/StrUtils.h"
+#include "platform/Streams.h"
 #include "platform/StringList.h"
 
 #include <algorithm>
@@ -76,11 +79,45 @@ class TMessageStore {
     // A message without parts: its body decoded by its transfer encoding
     // and charset, one line per line.
     void SaveBody(const std::string& charset) {
-        TStringList lines;
-        lines.SetText(DecodeBodyText(BodyTransferEncoding, charset, message_.Body().Text()));
         const std::string name = IsHtmlContentType(message_.ContentType()) ? "Body.htm" : "Body.txt";
-        WriteWholeFile(FsPath(folder_ + "/" + name), lines.Text());
+        if (!message_.BodyFileName().empty()) {
+            SaveLargeBody(charset, name);
+        } else {
+            TStringList lines;
+            lines.SetText(DecodeBodyText(BodyTransferEncoding, charset, message_.Body().Text()));
+            WriteWholeFile(FsPath(folder_ + "/" + name), lines.Text());
+        }
         files_.push_back(name);
+    }
+
+    // The same for a body that reception kept in a file, piece by piece. A
+    // first pass finds what only the end can tell (an escape that is no
+    // number, text that is not UTF-8) before the file is made.
+    void SaveLargeBody(const std::string& charset, const std::string& name) {
+        TBodyTextDecoder check(BodyTransferEncoding, charset, [](std::string_view) {});
+        ForEachFilePiece(message_.BodyFileName(), [&](std::string_view piece) {
+            check.Write(piece);
+            return true;
+        });
+        check.Finish();
+
+        TFileStream file(FsPath(folder_ + "/" + name), TFileMode::Create);
+        TLineSplitter lines([&](std::string_view piece, bool lineEnd) {
+            file.Write(piece);
+            if (lineEnd)
+                file.Write("\r\n");
+        });
+        if (!check.NotUtf8()) {
+            TBodyTextDecoder decoder(BodyTransferEncoding, charset,
+                                     [&](std::string_view text) { lines.Write(text); });
+            ForEachFilePiece(message_.BodyFileName(), [&](std::string_view piece) {
+                decoder.Write(piece);
+                return true;
+            });
+            decoder.Finish();
+        }
+        lines.Finish();
+        file.Flush();
     }
 
     void SaveParts() {
@@ -142,12 +179,14 @@ class TMessageStore {
     }
 
     void SaveText(const TIdText& text, int partNumber) {
-        std::string content = text.Body().Text();
-        if (Trim(content).empty())
+        if (text.IsBlank())
             return;
         const std::string name = "Text" + IntToStr(static_cast<int64_t>(number_) * 1000 + partNumber * 10) +
                                  (IsHtmlContentType(text.ContentType()) ? ".htm" : ".txt");
-        WriteWholeFile(FsPath(folder_ + "/" + name), content);
+        // From memory or, for a text too large for it, from its file.
+        TFileStream file(FsPath(folder_ + "/" + name), TFileMode::Create);
+        text.WriteText(file);
+        file.Flush();
         files_.push_back(name);
     }
 

@@ -124,6 +124,7 @@ void TIdMessage::ResetHeaderFields() {
 void TIdMessage::ResetBody() {
     messageParts_.Clear();
     body_.Clear();
+    bodyFile_.Reset();
 }
 
 void TIdMessage::SetEncoding(TIdMessageEncoding v) {

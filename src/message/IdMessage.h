@@ -8,6 +8,7 @@
 #include "message/IdHeaderList.h"
 #include "message/IdMessageParts.h"
 #include "platform/DateTime.h"
+#include "platform/OwnedFile.h"
 #include "platform/StringList.h"
 
 #include <string>
@@ -58,8 +59,8 @@ class TIdMessage {
     // Every header field back to its empty value; MessageId, Encoding,
     // AttachmentEncoding, NoEncode, NoDecode and OnInitializeISO stay.
     void ResetHeaderFields();
-    // Destroys the parts (with them the temporary files of received attachments)
-    // and empties Body.
+    // Destroys the parts (with them the temporary files of received attachments
+    // and large texts) and empties Body (deleting its file, if it has one).
     void ResetBody();
     // Fills the fields from Headers. Raises EIdEmailParseError, EConvertError
     // (bad Q escape) or EIdFailedToRetreiveTimeZoneInfo; the fields of later
@@ -68,8 +69,8 @@ class TIdMessage {
 
     // The header block generated from the fields (Headers as they stand when
     // NoEncode is set), an empty line and, unless headersOnly, the Body lines
-    // and ".". SaveToFile creates the file at path (UTF-8) anew and raises
-    // EFCreateError when it cannot.
+    // (from BodyFileName when the Body lies there) and ".". SaveToFile creates the file at path (UTF-8) anew
+    // and raises EFCreateError when it cannot.
     void SaveToFile(const std::string& path, bool headersOnly);
     void WriteToStream(TStream& stream, bool headersOnly);
 
@@ -132,6 +133,11 @@ class TIdMessage {
     TStringList& Body() { return body_; }
     const TStringList& Body() const { return body_; }
     void SetBody(const TStringList& lines) { body_.Assign(lines); }
+    // A Body too large for memory lies in a file instead, which holds what
+    // Body().Text() would give (every line ended by CR LF); Body is empty
+    // then. The message owns the file: ResetBody and the destructor delete it.
+    const std::string& BodyFileName() const { return bodyFile_.Path(); }
+    void SetBodyFileName(std::string path) { bodyFile_ = TOwnedFile(std::move(path)); }
     TIdMessageParts& MessageParts() { return messageParts_; }
     const TIdMessageParts& MessageParts() const { return messageParts_; }
     TIdMIMEBoundary& BoundaryStack() { return boundaryStack_; }
@@ -174,6 +180,7 @@ class TIdMessage {
     TIdEMailAddressItem sender_;
     TIdMessagePriority priority_ = TIdMessagePriority::mpNormal;
     TStringList body_;
+    TOwnedFile bodyFile_;
     TIdMessageParts messageParts_;
     TIdMIMEBoundary boundaryStack_;
     TIdMessageEncoding encoding_ = TIdMessageEncoding::meMIME;

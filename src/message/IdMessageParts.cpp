@@ -23,6 +23,46 @@ void TIdText::Assign(const TIdText& source) {
 
 namespace {
 
+bool AllBlank(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) > ' ')
+            return false;
+    return true;
+}
+
+} // namespace
+
+void TIdText::WriteText(TStream& destination) const {
+    if (StoredFileName().empty()) {
+        for (const std::string& line : body_.Lines()) {
+            destination.Write(line);
+            destination.Write("\r\n", 2);
+        }
+        return;
+    }
+    ForEachFilePiece(StoredFileName(), [&](std::string_view piece) {
+        destination.Write(piece);
+        return true;
+    });
+}
+
+bool TIdText::IsBlank() const {
+    if (StoredFileName().empty()) {
+        for (const std::string& line : body_.Lines())
+            if (!AllBlank(line))
+                return false;
+        return true;
+    }
+    bool blank = true;
+    ForEachFilePiece(StoredFileName(), [&](std::string_view piece) {
+        blank = AllBlank(piece);
+        return blank;
+    });
+    return blank;
+}
+
+namespace {
+
 std::string LastPathComponent(const std::string& path) {
     const size_t cut = path.find_last_of("/\\:");
     return cut == std::string::npos ? path : path.substr(cut + 1);

@@ -1,12 +1,15 @@
 #pragma once
 // The text parts and attachments of a message. A text part keeps its lines in
-// memory; an attachment keeps its decoded content in a file on disk. The
+// memory (or, when too large, in a file); an attachment keeps its decoded
+// content in a file on disk. The
 // collection owns its parts, and a received attachment owns its file: the
 // file goes when the part goes, so the user's mail does not pile up in the
 // temporary folder.
 
 #include "message/IdHeaderList.h"
 #include "platform/Exceptions.h"
+#include "platform/OwnedFile.h"
+#include "platform/Streams.h"
 #include "platform/StringList.h"
 
 #include <memory>
@@ -66,11 +69,26 @@ class TIdText : public TIdMessagePart {
     const TStringList& Body() const { return body_; }
     void SetBody(const TStringList& lines) { body_.Assign(lines); }
 
-    // Takes ContentType, ContentTransfer, ExtraHeaders and Body.
+    // A text too large for memory lies in a file instead, which holds what
+    // Body().Text() would give (every line ended by CR LF); Body is empty
+    // then. The text owns the file and deletes it when destroyed.
+    const std::string& StoredFileName() const { return storedFile_.Path(); }
+    void SetStoredFileName(std::string path) { storedFile_ = TOwnedFile(std::move(path)); }
+
+    // The text, every line ended by CR LF, from memory or from its file, in
+    // pieces. Raises EFOpenError or EInOutError when the file cannot be read.
+    void WriteText(TStream& destination) const;
+    // True when the text holds nothing but blanks and control characters
+    // (nothing that Trim would keep).
+    [[nodiscard]] bool IsBlank() const;
+
+    // Takes ContentType, ContentTransfer, ExtraHeaders and Body; a stored
+    // file stays with the source.
     void Assign(const TIdText& source);
 
   private:
     TStringList body_;
+    TOwnedFile storedFile_;
 };
 
 class TIdAttachment : public TIdMessagePart {

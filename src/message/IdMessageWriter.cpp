@@ -235,6 +235,14 @@ void TIdMessage::WriteToStream(TStream& stream, bool headersOnly) {
     // headers then leaves the stream untouched.
     std::string bytes;
     WriteMessage(*this, headersOnly, bytes);
+    if (!headersOnly && !BodyFileName().empty()) {
+        stream.Write(bytes);
+        bytes.clear();
+        ForEachFilePiece(BodyFileName(), [&](std::string_view piece) {
+            stream.Write(piece);
+            return true;
+        });
+    }
     if (!headersOnly) {
         bytes += '.';
         bytes += kCrLf;

@@ -1,8 +1,10 @@
 #include "reception/IdMessageClient.h"
 
 #include "platform/Exceptions.h"
-#include "platform/FileUtils.h"
+#include "platform/OwnedFile.h"
 #include "platform/Streams.h"
+
+#include <exception>
 
 namespace varnok {
 
@@ -12,23 +14,6 @@ bool StartsWithTwoDots(const std::string& line) {
     return line.size() >= 2 && line[0] == '.' && line[1] == '.';
 }
 
-// Deletes a temporary file unless something took it over, so that a part
-// whose reception failed leaves nothing behind.
-class TTempFileGuard {
-  public:
-    explicit TTempFileGuard(std::string path) : path_(std::move(path)) {}
-    ~TTempFileGuard() {
-        if (!path_.empty())
-            DeleteFile(path_);
-    }
-    TTempFileGuard(const TTempFileGuard&) = delete;
-    TTempFileGuard& operator=(const TTempFileGuard&) = delete;
-    void Release() { path_.clear(); }
-
-  private:
-    std::string path_;
-};
-
 } // namespace
 
 TIdMessageClient::TIdMessageClient() = default;
@@ -36,6 +21,8 @@ TIdMessageClient::~TIdMessageClient() = default;
 
 std::string TIdMessageClient::ReceiveMsgHeader(TIdMessage& message,
                                                const std::string& alternativeTerminator) {
+    budget_.Reset();
+    budgetStarted_ = true;
     std::string line;
     for (;;) {
         input_->ReadLine(line);
@@ -43,6 +30,12 @@ std::string TIdMessageClient::ReceiveMsgHeader(TIdMessage& message,
             break;
         if (line == alternativeTerminator)
             break;
+        try {
+            budget_.CountHeaderLine(line);
+        } catch (const EIdMessageLimitExceeded&) {
+            SkipToDelimiter(".");
+            throw;
+        }
         if (!line.empty())
             message.Headers().Add(line);
     }
@@ -57,7 +50,54 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageClient::FindDecoder(TIdMessage& mes
     return FindPartDecoder(message, line);
 }
 
+void TIdMessageClient::SkipToDelimiter(const std::string& delimiter) {
+    std::string line;
+    for (;;) {
+        try {
+            input_->ReadLine(line);
+        } catch (const EIdReadLnMaxLineLengthExceeded&) {
+            continue; // the over-long line is dropped, the next one follows
+        }
+        if (line == delimiter)
+            return;
+    }
+}
+
 void TIdMessageClient::ReceiveMsgBody(TIdMessage& message, const std::string& delimiter) {
+    // A body read on its own is a message of its own.
+    if (!budgetStarted_)
+        budget_.Reset();
+    budgetStarted_ = false;
+
+    // Body lines stay with the message however the reading ends.
+    TIdTextSpool body(message.Body(), budget_);
+    auto keepBody = [&] {
+        std::string path = body.Finish();
+        if (!path.empty())
+            message.SetBodyFileName(std::move(path));
+    };
+    try {
+        ReceiveBodyLines(message, delimiter, body);
+    } catch (const EIdMessageLimitExceeded&) {
+        try {
+            keepBody();
+        } catch (const std::exception&) {
+            // The limit is the failure to report.
+        }
+        SkipToDelimiter(delimiter);
+        throw;
+    } catch (...) {
+        try {
+            keepBody();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    keepBody();
+}
+
+void TIdMessageClient::ReceiveBodyLines(TIdMessage& message, const std::string& delimiter,
+                                        TIdTextSpool& body) {
     TIdLineSource& input = *input_;
     std::string line;
     if (message.NoDecode()) {
@@ -67,7 +107,7 @@ void TIdMessageClient::ReceiveMsgBody(TIdMessage& message, const std::string& de
                 return;
             if (StartsWithTwoDots(line))
                 line.erase(0, 1);
-            message.Body().Add(line);
+            body.AddLine(line);
         }
     }
 
@@ -80,11 +120,19 @@ void TIdMessageClient::ReceiveMsgBody(TIdMessage& message, const std::string& de
         if (!decoder) {
             if (StartsWithTwoDots(line))
                 line.erase(0, 1);
-            message.Body().Add(line);
+            body.AddLine(line);
             continue;
         }
+        // The line that started the first part, which the remainder keeps.
+        const std::string* opening = &line;
         while (decoder) {
+            if (message.MessageParts().Count() >= MaxMessageParts - 1) {
+                StoreRemainder(message, opening, delimiter);
+                return;
+            }
+            opening = nullptr;
             decoder->SetLineSource(input);
+            decoder->SetBudget(budget_);
             decoder->ReadPartHeader();
             switch (decoder->PartKind()) {
             case TIdPartKind::PartUnknown:
@@ -100,16 +148,45 @@ void TIdMessageClient::ReceiveMsgBody(TIdMessage& message, const std::string& de
     }
 }
 
+void TIdMessageClient::StoreRemainder(TIdMessage& message, const std::string* opening,
+                                      const std::string& delimiter) {
+    auto part = std::make_unique<TIdText>();
+    {
+        TIdTextSpool text(part->Body(), budget_);
+        if (opening != nullptr)
+            text.AddLine(*opening);
+        std::string line;
+        for (;;) {
+            input_->ReadLine(line);
+            if (line == delimiter)
+                break;
+            if (StartsWithTwoDots(line))
+                line.erase(0, 1);
+            text.AddLine(line);
+        }
+        std::string path = text.Finish();
+        if (!path.empty())
+            part->SetStoredFileName(std::move(path));
+    }
+    message.MessageParts().Add(std::move(part));
+}
+
 std::unique_ptr<TIdMessageDecoder> TIdMessageClient::StoreTextPart(TIdMessage& message,
                                                                    std::unique_ptr<TIdMessageDecoder> decoder,
                                                                    bool& messageEnd) {
-    TMemoryStream buffer;
-    std::unique_ptr<TIdMessageDecoder> next = decoder->ReadPartBody(buffer, messageEnd);
     auto part = std::make_unique<TIdText>();
+    std::unique_ptr<TIdMessageDecoder> next;
+    {
+        // Cut into lines as it comes (at CR LF, lone CR or lone LF; a NUL
+        // byte ends the text), in memory or, past the limit, in a file.
+        TIdTextSpool text(part->Body(), budget_);
+        next = decoder->ReadPartBody(text, messageEnd);
+        std::string path = text.Finish();
+        if (!path.empty())
+            part->SetStoredFileName(std::move(path));
+    }
     part->SetContentType(decoder->PartHeaders().Values("Content-Type"));
     part->SetContentTransfer(decoder->PartHeaders().Values("Content-Transfer-Encoding"));
-    // Splits at CR LF, lone CR or lone LF; a NUL byte ends the text.
-    part->Body().SetText(buffer.DataString());
     message.MessageParts().Add(std::move(part));
     return next;
 }
@@ -119,8 +196,9 @@ TIdMessageClient::StoreAttachmentPart(TIdMessage& message, std::unique_ptr<TIdMe
                                       bool& messageEnd) {
     // Written through the descriptor that created it, never opened by name.
     std::unique_ptr<TFileStream> file = CreateTempFileStream();
-    const std::string path = file->FileName();
-    TTempFileGuard guard(path);
+    // Deleted unless the part takes it over, so a part whose reception
+    // failed leaves nothing behind.
+    TOwnedFile guard(file->FileName());
     std::unique_ptr<TIdMessageDecoder> next = decoder->ReadPartBody(*file, messageEnd);
     // The destructor cannot report a failed write; a part whose content did
     // not reach the disk must fail here.
@@ -131,10 +209,9 @@ TIdMessageClient::StoreAttachmentPart(TIdMessage& message, std::unique_ptr<TIdMe
     part->SetContentTransfer(decoder->PartHeaders().Values("Content-Transfer-Encoding"));
     part->SetContentDisposition(decoder->PartHeaders().Values("Content-Disposition"));
     part->SetFileName(decoder->PartFileName());
-    part->SetStoredFileName(path);
     // From here the attachment owns its file and deletes it when destroyed.
+    part->SetStoredFileName(guard.Release());
     part->SetDeleteTempFile(true);
-    guard.Release();
     message.MessageParts().Add(std::move(part));
     return next;
 }

@@ -8,6 +8,8 @@
 #include "platform/IdTCPConnection.h"
 #include "reception/IdLineSource.h"
 #include "reception/IdMessageCoder.h"
+#include "reception/IdReceptionLimits.h"
+#include "reception/IdTextSpool.h"
 
 #include <memory>
 #include <string>
@@ -24,15 +26,20 @@ class TIdMessageClient : public TIdTCPClient {
     // The block ends at a line equal to alternativeTerminator, and with an
     // empty terminator also at "."; other empty lines are skipped. Returns
     // the line that ended it. A failed read leaves the lines read so far in
-    // Headers and does not run ApplyHeaders.
+    // Headers and does not run ApplyHeaders. A block past the header limits
+    // (IdReceptionLimits.h) raises EIdMessageLimitExceeded after the rest of
+    // the response, up to ".", has been read and dropped.
     std::string ReceiveMsgHeader(TIdMessage& message, const std::string& alternativeTerminator);
 
     // Reads the body up to the line `delimiter`, or until a part decoder
     // reads the end of the message. Lines outside any part go to Body (a
     // leading ".." loses one dot); parts go to MessageParts in the order they
-    // end. On a failure the lines and parts stored so far stay, the failing
-    // part is not added and its file is deleted, and the rest of the
-    // response stays unread.
+    // end. Text past the message's memory limit goes to files (BodyFileName,
+    // TIdText::StoredFileName); the MaxMessageParts-th part takes the rest of
+    // the message, undecoded, as its text. On a failure the lines and parts
+    // stored so far stay, the failing part is not added and its file is
+    // deleted, and the rest of the response stays unread, except after
+    // EIdMessageLimitExceeded, which reads and drops it up to `delimiter`.
     void ReceiveMsgBody(TIdMessage& message, const std::string& delimiter);
 
     // Lines come from the connection unless another source is set (a saved
@@ -47,6 +54,12 @@ class TIdMessageClient : public TIdTCPClient {
 
   private:
     std::unique_ptr<TIdMessageDecoder> FindDecoder(TIdMessage& message, const std::string& line) const;
+    void ReceiveBodyLines(TIdMessage& message, const std::string& delimiter, TIdTextSpool& body);
+    // The rest of the message as the text of one last part; `opening` is a
+    // line already read that belongs to it, if any.
+    void StoreRemainder(TIdMessage& message, const std::string* opening, const std::string& delimiter);
+    // Reads and drops lines up to and including `delimiter`.
+    void SkipToDelimiter(const std::string& delimiter);
     std::unique_ptr<TIdMessageDecoder>
     StoreTextPart(TIdMessage& message, std::unique_ptr<TIdMessageDecoder> decoder, bool& messageEnd);
     std::unique_ptr<TIdMessageDecoder>
@@ -55,6 +68,10 @@ class TIdMessageClient : public TIdTCPClient {
     TIdTCPStream connectionLines_{*this};
     TIdLineSource* input_ = &connectionLines_;
     const TIdMessageDecoderList* decoders_ = nullptr;
+    // What the message being received has taken; started by the header (or
+    // by a body read without one).
+    TIdMessageBudget budget_;
+    bool budgetStarted_ = false;
 };
 
 } // namespace varnok

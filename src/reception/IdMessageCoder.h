@@ -18,6 +18,7 @@
 #include "platform/Streams.h"
 #include "platform/StringList.h"
 #include "reception/IdLineSource.h"
+#include "reception/IdReceptionLimits.h"
 
 #include <memory>
 #include <string>
@@ -59,6 +60,11 @@ class TIdMessageDecoder {
     // The source the part is read from; it must outlive the decoder's reads.
     TIdLineSource* LineSource() const { return lineSource_; }
     void SetLineSource(TIdLineSource& source) { lineSource_ = &source; }
+    // What the message has taken so far, for the limits of a part header;
+    // none when the decoder is driven on its own (each part header then
+    // keeps the limits by itself).
+    TIdMessageBudget* Budget() const { return budget_; }
+    void SetBudget(TIdMessageBudget& budget) { budget_ = &budget; }
 
   protected:
     // The next line from LineSource (without LF and the CR before it). The
@@ -71,6 +77,7 @@ class TIdMessageDecoder {
     TStringList partHeaders_;
     TIdPartKind partKind_ = TIdPartKind::PartUnknown;
     TIdLineSource* lineSource_ = nullptr;
+    TIdMessageBudget* budget_ = nullptr;
     std::string line_; // reused from line to line
 };
 

@@ -94,6 +94,9 @@ void TIdMessageDecoderMIME::ReadPartHeader() {
         return;
     }
     TStringList& headers = PartHeaders();
+    TIdMessageBudget ownBudget;
+    TIdMessageBudget& budget = Budget() != nullptr ? *Budget() : ownBudget;
+    budget.BeginHeaderBlock();
     for (;;) {
         const std::string& line = ReadPartLine();
         if (line == ".") {
@@ -103,6 +106,8 @@ void TIdMessageDecoderMIME::ReadPartHeader() {
         }
         if (line.empty())
             break;
+        // A header that never ends must not take all memory.
+        budget.CountHeaderLine(line);
         if (IsBlank(line[0]) && !headers.Empty()) {
             std::string& last = headers[headers.Count() - 1];
             last.append(1, ' ');
@@ -113,7 +118,8 @@ void TIdMessageDecoderMIME::ReadPartHeader() {
     }
     const std::string contentType = headers.Values("Content-Type");
     std::string boundary = TIdMIMEBoundary::BoundaryFromContentType(contentType);
-    if (!boundary.empty()) {
+    // Beyond the deepest nesting a multipart's parts stay its own content.
+    if (!boundary.empty() && Message().BoundaryStack().Count() < MaxMultipartDepth) {
         Message().BoundaryStack().PushBoundary(boundary);
         partBoundary_ = std::move(boundary);
     }

@@ -36,8 +36,11 @@ class TIdMessageDecoderMIME : public TIdMessageDecoder {
 
     // Reads the header up to its empty line into PartHeaders ("Name=value"
     // entries, continuation lines joined with a blank), pushes the boundary a
-    // multipart part names, and classifies the part. A header cut short by
-    // the end-of-message line "." leaves PartKind at PartUnknown.
+    // multipart part names (unless MaxMultipartDepth boundaries are in force
+    // already), and classifies the part. A header cut short by the
+    // end-of-message line "." leaves PartKind at PartUnknown. The header's
+    // lines count against the budget's header limits
+    // (EIdMessageLimitExceeded).
     void ReadPartHeader() override;
 
     // Decodes the content line by line into destination (one decoder call

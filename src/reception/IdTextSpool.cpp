@@ -1,0 +1,84 @@
+#include "reception/IdTextSpool.h"
+
+#include "platform/Exceptions.h"
+
+namespace varnok {
+
+TIdTextSpool::TIdTextSpool(TStringList& lines, TIdMessageBudget& budget)
+    : lines_(lines), budget_(budget),
+      splitter_([this](std::string_view piece, bool lineEnd) { Piece(piece, lineEnd); }) {}
+
+TIdTextSpool::~TIdTextSpool() = default;
+
+void TIdTextSpool::AddLine(std::string_view line) {
+    written_ += static_cast<int64_t>(line.size() + 2);
+    Piece(line, true);
+}
+
+void TIdTextSpool::Write(const void* buffer, size_t count) {
+    written_ += static_cast<int64_t>(count);
+    splitter_.Write(std::string_view(static_cast<const char*>(buffer), count));
+}
+
+int64_t TIdTextSpool::Seek(int64_t offset, TSeekOrigin origin) {
+    if (offset == 0 && origin != TSeekOrigin::Beginning)
+        return written_;
+    throw EInOutError("A text being received cannot be repositioned.");
+}
+
+void TIdTextSpool::Piece(std::string_view piece, bool lineEnd) {
+    if (!file_) {
+        // A line that cannot fit whatever comes next is not gathered at all.
+        if (partial_.size() + piece.size() + TextLineOverhead > MaxTextInMemory - budget_.TextInMemory()) {
+            SpillToFile();
+        } else if (!lineEnd) {
+            partial_.append(piece);
+            return;
+        } else {
+            std::string line = partial_.empty() ? std::string(piece) : std::move(partial_.append(piece));
+            partial_.clear();
+            const size_t cost = line.size() + TextLineOverhead;
+            if (budget_.TakeText(cost)) {
+                lines_.Add(std::move(line));
+                taken_ += cost;
+                return;
+            }
+            SpillToFile();
+            file_->Write(line);
+            file_->Write("\r\n", 2);
+            return;
+        }
+    }
+    file_->Write(piece);
+    if (lineEnd)
+        file_->Write("\r\n", 2);
+}
+
+void TIdTextSpool::SpillToFile() {
+    file_ = CreateTempFileStream();
+    fileOwner_ = TOwnedFile(file_->FileName());
+    for (const std::string& line : lines_.Lines()) {
+        file_->Write(line);
+        file_->Write("\r\n", 2);
+    }
+    // The memory goes with the lines, not just their text.
+    lines_ = TStringList();
+    budget_.GiveBackText(taken_);
+    taken_ = 0;
+    file_->Write(partial_);
+    partial_.clear();
+    partial_.shrink_to_fit();
+}
+
+std::string TIdTextSpool::Finish() {
+    splitter_.Finish();
+    if (!file_)
+        return {};
+    // The destructor cannot report a failed write; text that did not reach
+    // the disk must fail here.
+    file_->Flush();
+    file_.reset();
+    return fileOwner_.Release();
+}
+
+} // namespace varnok

@@ -1,0 +1,116 @@
+// The fetch stores texts that reception kept in files because they were too
+// large for memory: the stored files hold what the same texts give when held
+// in memory.
+
+#include "app/FetchCommand.h"
+#include "app/FetchTestSupport.h"
+#include "app/ScriptedDialogs.h"
+#include "app/SharedValues.h"
+#include "app/TempFolder.h"
+#include "decode/Deco_module_ver2.h"
+#include "reception/IdMessageCoder.h"
+#include "reception/IdReceptionLimits.h"
+#include "support/ScriptedPop3Server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace varnok {
+namespace {
+
+using TLines = std::vector<std::string>;
+
+// Lines of Cyrillic UTF-8 text, more than reception keeps in memory.
+std::string LargeUtf8Text() {
+    const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+    std::string text;
+    text.reserve(MaxTextInMemory + (1u << 20));
+    for (size_t i = 0; text.size() < MaxTextInMemory; ++i)
+        text +=
+            std::to_string(i) + " " + privet + std::string(1000, static_cast<char>('a' + i % 26)) + "\r\n";
+    return text;
+}
+
+class FetchLargeTextTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        savedCwd_ = std::filesystem::current_path();
+        RegisterMessageDecoders();
+        BodyTransferEncoding.clear();
+        window_.SetRows("x", ".");
+    }
+    void TearDown() override { std::filesystem::current_path(savedCwd_); }
+
+    // Retrieves and stores the one message in a mail folder of its own; the
+    // files made there.
+    TLines Fetch(const std::string& message) {
+        mailDir_ = temp_.Path() + "/mail" + std::to_string(++runs_);
+        std::filesystem::create_directory(mailDir_);
+        MailDir = Utf8ToCp1251(mailDir_);
+        TScriptedPop3Server server;
+        server.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK");
+        server.Expect("RETR 1").Send("+OK\r\n" + test::DotStuffed(message));
+        server.Start();
+        MessageCount = 1;
+        TIdPOP3 pop;
+        pop.Host = "127.0.0.1";
+        pop.Port = server.Port();
+        pop.Username = "u";
+        pop.Password = "p";
+        pop.ReadTimeout = 20000;
+        pop.OpenSession();
+        EXPECT_TRUE(TFetchCommand(pop, dialogs_, window_).btnCheckedClick());
+        pop.CloseSession();
+        EXPECT_TRUE(server.WaitDone(20000));
+        EXPECT_EQ(dialogs_.Shown, TLines{});
+        return TreeOf(mailDir_);
+    }
+
+    std::string Stored(const std::string& relative) const {
+        return test::ReadBytes(mailDir_ + "/" + relative);
+    }
+
+    TTempFolder temp_;
+    std::string mailDir_;
+    int runs_ = 0;
+    std::filesystem::path savedCwd_;
+    TScriptedDialogs dialogs_;
+    TFakeFetchWindow window_;
+};
+
+TEST_F(FetchLargeTextTest, TextPartKeptInAFileIsStoredWhole) {
+    const std::string text = LargeUtf8Text();
+    const TLines files = Fetch(MultipartMessage("Subject: large\r\n", {TextPart("text/plain", text)}));
+    ASSERT_EQ(files, (TLines{"_OT__O_large_DATE_", "_OT__O_large_DATE_/Text1010.txt"}));
+    EXPECT_TRUE(Stored("_OT__O_large_DATE_/Text1010.txt") == text)
+        << "the text part's lines, each ended by CR LF";
+}
+
+TEST_F(FetchLargeTextTest, BodyKeptInAFileIsDecodedAsInMemory) {
+    struct TCase {
+        const char* what;
+        std::string tail;
+    } cases[] = {
+        {"UTF-8", ""},
+        // One byte that is no UTF-8, in the last line, empties the whole body.
+        {"not UTF-8 at its end", "\xD0\r\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string body = LargeUtf8Text() + c.tail;
+        const TLines files = Fetch("Subject: large\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                                   "Content-Transfer-Encoding: 8bit\r\n\r\n" +
+                                   body);
+        ASSERT_EQ(files, (TLines{"_OT__O_large_DATE_", "_OT__O_large_DATE_/Body.txt"}));
+        TStringList expected;
+        expected.SetText(DecodeBodyText("8bit", "UTF-8", body));
+        EXPECT_TRUE(Stored("_OT__O_large_DATE_/Body.txt") == expected.Text());
+        EXPECT_EQ(expected.Count() > 0, c.tail.empty());
+    }
+}
+
+} // namespace
+} // namespace varnok
