@@ -13,19 +13,32 @@
 #
 #   bench/fetch_e2e.sh [build-dir] [runs]      (default build-bench-rel, 3)
 #   MAILBOXES="small big"                      the mailboxes to run
+#   TRANSPORT=tls                              both programs over implicit TLS
+#                                              (POP3S) instead of the clear: a
+#                                              certificate authority and the
+#                                              server's certificate are made
+#                                              for the run with openssl, and
+#                                              both programs trust that
+#                                              authority alone
 #   TMPDIR                                     where varnok keeps attachments
 #                                              while their message arrives
 # The runs' folders and mboxes stay until the mailbox is done: with big, about
 # 235 MB a run under $TMPDIR.
 #
 # Needs a build with -DVARNOK_BENCH=ON (targets varnok-cli and
-# reception_dovecot_bench), Dovecot (dovecot-pop3d), mpop and /usr/bin/time.
+# reception_dovecot_bench), Dovecot (dovecot-pop3d), mpop and /usr/bin/time;
+# with TRANSPORT=tls also openssl.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build-bench-rel}
 runs=${2:-3}
 mailboxes=${MAILBOXES:-small big}
+transport=${TRANSPORT:-plain}
+case $transport in
+plain | tls) ;;
+*) echo "TRANSPORT is plain or tls, not $transport" >&2; exit 2 ;;
+esac
 cli=$build/src/cli/varnok-cli
 serve=$build/bench/reception_dovecot_bench
 for program in "$cli" "$serve"; do
@@ -36,6 +49,9 @@ for program in "$cli" "$serve"; do
 done
 command -v mpop >/dev/null || { echo "mpop is missing (package mpop)" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (package time)" >&2; exit 2; }
+if [ "$transport" = tls ]; then
+    command -v openssl >/dev/null || { echo "openssl is missing (package openssl)" >&2; exit 2; }
+fi
 
 work=$(mktemp -d)
 to_server=
@@ -52,12 +68,35 @@ stop_server() {
 }
 trap 'stop_server; rm -rf "$work"' EXIT
 
+# A private authority and the server's certificate for 127.0.0.1, made for
+# this run only (EC P-256, as common servers have them).
+make_certificates() {
+    local pki=$work/pki
+    mkdir -p "$pki"
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
+        -subj "/CN=Varnok bench CA" -addext "basicConstraints=critical,CA:TRUE" \
+        -addext "keyUsage=critical,keyCertSign" -keyout "$pki/ca.key" -out "$pki/ca.pem" 2>/dev/null
+    openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=127.0.0.1" \
+        -keyout "$pki/server.key" -out "$pki/server.csr" 2>/dev/null
+    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n' >"$pki/ext"
+    openssl x509 -req -in "$pki/server.csr" -CA "$pki/ca.pem" -CAkey "$pki/ca.key" -CAcreateserial \
+        -days 2 -extfile "$pki/ext" -out "$pki/server.pem" 2>/dev/null
+    # Dovecot's processes read them.
+    chmod 755 "$pki"
+    chmod 644 "$pki/server.pem" "$pki/ca.pem"
+}
+
 # Starts the server with mailbox $1; it writes the attachments it was given
 # under $work/expect and runs until its standard input closes.
 start_server() {
     rm -rf "$work/expect" "$work/in" "$work/server.out"
     mkfifo "$work/in"
-    "$serve" --serve "$1" "$work/expect" <"$work/in" >"$work/server.out" &
+    if [ "$transport" = tls ]; then
+        "$serve" --serve-tls "$work/pki/server.pem" "$work/pki/server.key" "$1" "$work/expect" \
+            <"$work/in" >"$work/server.out" &
+    else
+        "$serve" --serve "$1" "$work/expect" <"$work/in" >"$work/server.out" &
+    fi
     server_pid=$!
     exec {to_server}>"$work/in"
     for _ in $(seq 1 1200); do
@@ -65,13 +104,20 @@ start_server() {
         kill -0 "$server_pid" 2>/dev/null || { echo "the server did not start" >&2; exit 1; }
         sleep 0.1
     done
-    read -r port user pass <"$work/server.out"
+    read -r port user pass tls_port <"$work/server.out"
     export VARNOK_PASSWORD=$pass
+    mpop_tls="tls off"
+    varnok_tls=(--tls none)
+    if [ "$transport" = tls ]; then
+        port=$tls_port
+        mpop_tls=$(printf 'tls on\ntls_starttls off\ntls_trust_file %s' "$work/pki/ca.pem")
+        varnok_tls=(--tls implicit --cafile "$work/pki/ca.pem")
+    fi
     # mpop reads no configuration that others may read; Dovecot's own files
     # (made by the server above) must stay readable to its processes.
     (umask 077 && cat >"$work/mpoprc") <<CONF
 defaults
-tls off
+$mpop_tls
 auth user
 keep on
 only_new off
@@ -91,7 +137,8 @@ CONF
 # pay for.
 # shellcheck disable=SC2120,SC2119 # measure passes the timer
 varnok() {
-    "$@" "$cli" fetch --host 127.0.0.1 --port "$port" --user "$user" --mail-dir "$mail" </dev/null
+    "$@" "$cli" fetch --host 127.0.0.1 --port "$port" --user "$user" "${varnok_tls[@]}" \
+        --mail-dir "$mail" </dev/null
 }
 # shellcheck disable=SC2120,SC2119
 mpop_fetch() {
@@ -140,10 +187,11 @@ check_stored() {
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 summary=()
+[ "$transport" = tls ] && make_certificates
 for mailbox in $mailboxes; do
     start_server "$mailbox"
     count=$(find "$work/expect" -mindepth 1 -maxdepth 1 -type d | wc -l)
-    echo "== $mailbox: $count message(s), server on port $port"
+    echo "== $mailbox: $count message(s), server on port $port ($transport)"
     # Untimed: Dovecot indexes the new mailbox on its first sessions, and
     # both programs get into the page cache.
     mkdir "$work/runs"
@@ -181,7 +229,7 @@ for mailbox in $mailboxes; do
 done
 
 echo
-echo "medians of $runs runs (goal: varnok/mpop <= 1.2, varnok peak RSS < 30 MB)"
+echo "medians of $runs runs over $transport (goal: varnok/mpop <= 1.2, varnok peak RSS < 30 MB)"
 printf '%-7s %9s %9s %6s %9s %9s %10s %10s\n' mailbox "varnok s" "mpop s" ratio \
     "v cpu s" "m cpu s" "varnok KB" "mpop KB"
 printf '%s\n' "${summary[@]}"

@@ -16,6 +16,11 @@
 //                                               37 KB attachment. EXPECT_DIR
 //                                               gets each attachment's bytes
 //                                               as EXPECT_DIR/N/NAME.
+//   reception_dovecot_bench --serve-tls CERT KEY [big|small] [EXPECT_DIR]
+//                                               the same with TLS (the
+//                                               certificate and key as PEM
+//                                               files); prints "port user
+//                                               password tls-port"
 //   reception_dovecot_bench --fetch HOST PORT USER PASSWORD N
 //                                               one RETR of message N, as the
 //                                               program does it; prints what
@@ -123,7 +128,10 @@ int Fetch(char** argv) {
 // written to expectDir/N/NAME for the caller to compare with what it stored.
 struct TServer {
     TDovecotServer dovecot;
-    explicit TServer(bool small, const std::string& expectDir = {}) {
+    explicit TServer(bool small, const std::string& expectDir = {}, const std::string& certFile = {},
+                     const std::string& keyFile = {}) {
+        if (!certFile.empty())
+            dovecot.UseCertificate(certFile, keyFile);
         dovecot.Start();
         const std::vector<TMailItem> items = Attachments(small);
         for (size_t i = 0; i < items.size(); ++i) {
@@ -229,15 +237,23 @@ BENCHMARK(BM_MpopDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 int main(int argc, char** argv) {
     if (argc == 7 && std::strcmp(argv[1], "--fetch") == 0)
         return Fetch(argv + 2);
-    if (argc >= 2 && argc <= 4 && std::strcmp(argv[1], "--serve") == 0) {
-        const std::string mailbox = argc >= 3 ? argv[2] : "big";
+    const bool tls = argc >= 4 && argc <= 6 && std::strcmp(argv[1], "--serve-tls") == 0;
+    if (tls || (argc >= 2 && argc <= 4 && std::strcmp(argv[1], "--serve") == 0)) {
+        // After --serve-tls come the certificate and key.
+        char** rest = argv + (tls ? 4 : 2);
+        const int restCount = argc - (tls ? 4 : 2);
+        const std::string mailbox = restCount >= 1 ? rest[0] : "big";
         if (mailbox != "big" && mailbox != "small") {
             std::cerr << "mailbox is big or small, not " << mailbox << '\n';
             return 2;
         }
-        TServer server(mailbox == "small", argc == 4 ? argv[3] : "");
-        std::cout << server.dovecot.Port() << ' ' << server.dovecot.User() << ' ' << server.dovecot.Password()
-                  << std::endl;
+        TServer server(mailbox == "small", restCount == 2 ? rest[1] : "", tls ? argv[2] : "",
+                       tls ? argv[3] : "");
+        std::cout << server.dovecot.Port() << ' ' << server.dovecot.User() << ' '
+                  << server.dovecot.Password();
+        if (tls)
+            std::cout << ' ' << server.dovecot.TlsPort();
+        std::cout << std::endl;
         std::string ignored;
         while (std::getline(std::cin, ignored)) {
         }

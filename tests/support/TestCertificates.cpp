@@ -129,8 +129,11 @@ std::string TTestCa::IssueServer(const std::vector<std::string>& names, long not
     X509* issuer = state_->cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(issuer));
     std::string altNames;
-    for (const std::string& name : names)
-        altNames += (altNames.empty() ? "" : ",") + std::string(IsIpAddress(name) ? "IP:" : "DNS:") + name;
+    for (const std::string& name : names) {
+        if (!altNames.empty())
+            altNames += ',';
+        altNames.append(IsIpAddress(name) ? "IP:" : "DNS:").append(name);
+    }
     AddExtension(cert.get(), issuer, NID_basic_constraints, "CA:FALSE");
     AddExtension(cert.get(), issuer, NID_key_usage, "critical,digitalSignature");
     AddExtension(cert.get(), issuer, NID_ext_key_usage, "serverAuth");
