@@ -570,22 +570,25 @@ void TIdTCPClient::ReadReplyLines() {
                 break;
         }
     }
-    SetReply(lines);
+    lastReply_ = ParseReplyLines(lines);
 }
 
 void TIdTCPClient::ReadReplyLine() {
-    SetReply({ReadStatusLine()});
+    lastReply_ = ParseReplyLines({ReadStatusLine()});
 }
 
-void TIdTCPClient::SetReply(const std::vector<std::string>& lines) {
+TIdRFCReply TIdTCPClient::ParseReplyLines(const std::vector<std::string>& lines) {
+    TIdRFCReply reply;
+    if (lines.empty())
+        return reply;
     std::string code = Trim(std::string_view(lines.front()).substr(0, 4));
     if (code.size() == 4 && code[3] == '-')
         code.pop_back();
-    lastReply_.NumericCode = TryStrToInt(code).value_or(0);
-    lastReply_.TextCode = std::move(code);
-    lastReply_.Text.Clear();
+    reply.NumericCode = TryStrToInt(code).value_or(0);
+    reply.TextCode = std::move(code);
     for (const std::string& line : lines)
-        lastReply_.Text.Add(line.size() > 4 ? line.substr(4) : std::string());
+        reply.Text.Add(line.size() > 4 ? line.substr(4) : std::string());
+    return reply;
 }
 
 std::string TIdTCPClient::ReplyTextWithLineEnds() const {

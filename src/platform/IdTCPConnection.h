@@ -118,6 +118,9 @@ class TIdTCPClient {
     // Reads a reply of one status line into LastReply, for protocols without
     // continuation lines: a "-" in its fourth column continues nothing.
     void ReadReplyLine();
+    // A reply record from its lines as read (trimmed, the blank ones left
+    // out): the status word of the first, and each line's text after it.
+    [[nodiscard]] static TIdRFCReply ParseReplyLines(const std::vector<std::string>& lines);
     // Reads one reply; raises EIdProtocolReplyError when its numeric code is
     // not among the allowed ones (an empty list allows any). Protocols replace
     // it to classify their own status words.
@@ -149,8 +152,6 @@ class TIdTCPClient {
     void WaitToSend(short events);
     // Closes the connection a time limit ended and reports it.
     void CloseTimedOut();
-    // LastReply from the status line and its continuation lines.
-    void SetReply(const std::vector<std::string>& lines);
     void CloseSocket();
     void CheckForDisconnect();
     enum class TFill { Data, Closed, Nothing };

@@ -18,22 +18,26 @@ TIdPOP3::TIdPOP3() {
 
 TIdPOP3::~TIdPOP3() = default;
 
+void TIdPOP3::ClassifyReply(TIdRFCReply& reply) {
+    if (SameText(reply.TextCode, "+OK")) {
+        reply.NumericCode = ReplyOk;
+        reply.TextCode.assign(1, '1');
+    } else if (SameText(reply.TextCode, "-ERR")) {
+        reply.NumericCode = ReplyErr;
+        reply.TextCode.assign(1, '2');
+        // "-ERR" takes all four status columns, so the text of its line begins
+        // with the separating space; the error shows the server's words only.
+        if (!reply.Text.Empty() && !reply.Text[0].empty() && reply.Text[0][0] == ' ')
+            reply.Text[0].erase(0, 1);
+    } else {
+        throw EIdException("Unrecognized POP3 Response Header:\n\"" + reply.Text.Text() + "\"");
+    }
+}
+
 int TIdPOP3::ReadReply(const std::vector<int>& allowed) {
     // A POP3 status reply is one line, whatever its fourth column holds.
     ReadReplyLine();
-    if (SameText(lastReply_.TextCode, "+OK")) {
-        lastReply_.NumericCode = ReplyOk;
-        lastReply_.TextCode.assign(1, '1');
-    } else if (SameText(lastReply_.TextCode, "-ERR")) {
-        lastReply_.NumericCode = ReplyErr;
-        lastReply_.TextCode.assign(1, '2');
-        // "-ERR" takes all four status columns, so the text of its line begins
-        // with the separating space; the error shows the server's words only.
-        if (!lastReply_.Text.Empty() && !lastReply_.Text[0].empty() && lastReply_.Text[0][0] == ' ')
-            lastReply_.Text[0].erase(0, 1);
-    } else {
-        throw EIdException("Unrecognized POP3 Response Header:\n\"" + ReplyTextWithLineEnds() + "\"");
-    }
+    ClassifyReply(lastReply_);
     return TIdTCPClient::CheckReply(allowed);
 }
 

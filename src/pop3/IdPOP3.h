@@ -71,6 +71,10 @@ class TIdPOP3 : public TIdMessageClient {
     // code, or -1 for any. Returns the reply's code.
     int SendCommand(const std::string& text, int expected);
     int ReadReply(const std::vector<int>& allowed) override;
+    // The POP3 classification of a reply read: "+OK" gives ReplyOk, "-ERR"
+    // ReplyErr (any letter case), anything else raises EIdException
+    // "Unrecognized POP3 Response Header:..." with the reply's text.
+    static void ClassifyReply(TIdRFCReply& reply);
 
     // The APOP digest: lower-case hexadecimal MD5 of timestamp and password.
     static std::string ApopDigest(const std::string& timestamp, const std::string& password);

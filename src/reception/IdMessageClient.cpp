@@ -216,4 +216,11 @@ TIdMessageClient::StoreAttachmentPart(TIdMessage& message, std::unique_ptr<TIdMe
     return next;
 }
 
+void ReceiveMessage(TIdLineSource& source, TIdMessage& message) {
+    TIdMessageClient client;
+    client.SetLineInput(&source);
+    if (client.ReceiveMsgHeader(message, "").empty())
+        client.ReceiveMsgBody(message, ".");
+}
+
 } // namespace varnok

@@ -74,4 +74,9 @@ class TIdMessageClient : public TIdTCPClient {
     bool budgetStarted_ = false;
 };
 
+// RETR's reception of one message from a line source instead of the
+// connection (a saved message, a test's or a fuzzer's text): the header
+// block, then the body unless the header block ended the message.
+void ReceiveMessage(TIdLineSource& source, TIdMessage& message);
+
 } // namespace varnok
