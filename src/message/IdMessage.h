@@ -26,8 +26,12 @@ enum class TIdMessageEncoding { meMIME, meUU };
 // its boundary on top while its children are read.
 class TIdMIMEBoundary {
   public:
-    // The top boundary, or empty text on an empty stack.
-    std::string CurrentBoundary() const { return stack_.empty() ? std::string() : stack_.back(); }
+    // The top boundary, or empty text on an empty stack. A reference: it is
+    // asked for at every body line that starts with "--".
+    const std::string& CurrentBoundary() const {
+        static const std::string none;
+        return stack_.empty() ? none : stack_.back();
+    }
     // Ignores an empty boundary and one equal (without regard to case) to
     // the top.
     void PushBoundary(std::string_view boundary);

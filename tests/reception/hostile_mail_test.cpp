@@ -466,3 +466,23 @@ TEST(TextInMemoryLimit, OneLineWithoutEndGoesToAFileAsItComes) {
         }
     }
 }
+
+// A boundary as long as a folded field may make it, and many lines that
+// begin like a boundary line: each such line once copied the boundary, which
+// made the reading quadratic.
+TEST(MessagePartsLimit, LongBoundaryAgainstManyDashLines) {
+    RegisterMessageDecoders();
+    std::string message = "Content-Type: multipart/mixed; boundary=\"" + std::string(16000, 'B') + "\r\n";
+    for (int i = 0; i < 60; ++i)
+        message += " " + std::string(16000, 'B') + "\r\n";
+    message += " B\"\r\n\r\n";
+    const int lines = 100000;
+    for (int i = 0; i < lines; ++i)
+        message += "--x\r\n";
+    TLocalReception local(DotStuffed(message + "end\r\n"));
+    TIdMessage received;
+    local.Retrieve(received);
+    EXPECT_GT(received.BoundaryStack().CurrentBoundary().size(), 960000u);
+    EXPECT_EQ(received.Body().Count(), lines + 1);
+    EXPECT_EQ(received.MessageParts().Count(), 0);
+}
