@@ -24,10 +24,11 @@ inline constexpr int MaxMessageParts = 10000;
 // Multiparts inside one another; a deeper one keeps its parts as its text.
 inline constexpr int MaxMultipartDepth = 100;
 // Text lines (Body and text parts) one message keeps in memory, each line
-// counted with TextLineOverhead for its place in the list; the rest of the
-// text goes to temporary files.
+// counted with the memory its string takes and TextLineOverhead for its
+// place in the list (the allocator's share and the list's room to grow); the
+// rest of the text goes to temporary files.
 inline constexpr size_t MaxTextInMemory = 64u * 1024 * 1024;
-inline constexpr size_t TextLineOverhead = 64;
+inline constexpr size_t TextLineOverhead = 80;
 
 class EIdMessageLimitExceeded : public EIdException {
   public:

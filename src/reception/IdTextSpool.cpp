@@ -2,6 +2,8 @@
 
 #include "platform/Exceptions.h"
 
+#include <algorithm>
+
 namespace varnok {
 
 TIdTextSpool::TIdTextSpool(TStringList& lines, TIdMessageBudget& budget)
@@ -27,31 +29,49 @@ int64_t TIdTextSpool::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 void TIdTextSpool::Piece(std::string_view piece, bool lineEnd) {
-    if (!file_) {
-        // A line that cannot fit whatever comes next is not gathered at all.
-        if (partial_.size() + piece.size() + TextLineOverhead > MaxTextInMemory - budget_.TextInMemory()) {
-            SpillToFile();
-        } else if (!lineEnd) {
-            partial_.append(piece);
-            return;
-        } else {
-            std::string line = partial_.empty() ? std::string(piece) : std::move(partial_.append(piece));
-            partial_.clear();
-            const size_t cost = line.size() + TextLineOverhead;
-            if (budget_.TakeText(cost)) {
-                lines_.Add(std::move(line));
-                taken_ += cost;
-                return;
-            }
-            SpillToFile();
-            file_->Write(line);
-            file_->Write("\r\n", 2);
-            return;
-        }
-    }
+    if (!file_ && Gather(piece, lineEnd))
+        return;
     file_->Write(piece);
     if (lineEnd)
         file_->Write("\r\n", 2);
+}
+
+bool TIdTextSpool::Gather(std::string_view piece, bool lineEnd) {
+    const size_t room = MaxTextInMemory - budget_.TextInMemory();
+    const size_t needed = partial_.size() + piece.size();
+    if (needed > partial_.capacity()) {
+        // While a string grows, its old and its new buffer exist together.
+        const size_t grown = std::max(needed, 2 * partial_.capacity());
+        if (partial_.capacity() + grown + TextLineOverhead > room) {
+            SpillToFile();
+            return false;
+        }
+        partial_.reserve(grown);
+    }
+    partial_.append(piece);
+    if (!lineEnd)
+        return true;
+
+    // An ordinary line gets a string of its own size, and the gathering
+    // buffer serves the next line; a long one is handed over as it is.
+    std::string line;
+    if (partial_.size() < LongLine) {
+        line.assign(partial_);
+        partial_.clear();
+    } else {
+        line = std::move(partial_);
+        partial_ = std::string();
+    }
+    const size_t cost = line.capacity() + TextLineOverhead;
+    if (budget_.TakeText(cost)) {
+        lines_.Add(std::move(line));
+        taken_ += cost;
+        return true;
+    }
+    SpillToFile();
+    file_->Write(line);
+    file_->Write("\r\n", 2);
+    return true;
 }
 
 void TIdTextSpool::SpillToFile() {

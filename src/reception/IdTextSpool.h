@@ -47,7 +47,13 @@ class TIdTextSpool : public TStream {
 
   private:
     void Piece(std::string_view piece, bool lineEnd);
+    // Keeps the piece in memory; false (the text gone to a file, the piece
+    // not yet written) when the budget has no room for it.
+    bool Gather(std::string_view piece, bool lineEnd);
     void SpillToFile();
+
+    // Lines at least this long are handed over without a copy.
+    static constexpr size_t LongLine = 64 * 1024;
 
     TStringList& lines_;
     TIdMessageBudget& budget_;

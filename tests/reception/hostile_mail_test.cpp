@@ -437,13 +437,19 @@ TEST(TextInMemoryLimit, Base64TextPartBeyondTheLimitGoesToAFile) {
     }
 }
 
-// Text without line breaks is one line however long: it stays in memory only
-// while it fits, and goes to a file as it comes in once it cannot.
+// Text without line breaks is one line however long: it stays in memory
+// while it fits, its growth counted with it, and otherwise goes to a file as
+// it comes in.
 TEST(TextInMemoryLimit, OneLineWithoutEndGoesToAFileAsItComes) {
     RegisterMessageDecoders();
     TTempFolder temp;
     const std::string fullLine = Base64Lines(std::string(57, 'x')).substr(0, 76);
-    for (const size_t length : {MaxTextInMemory - TextLineOverhead, MaxTextInMemory - TextLineOverhead + 1}) {
+    const struct {
+        size_t length;
+        bool inMemory;
+    } cases[] = {{MaxTextInMemory / 4, true}, {MaxTextInMemory - TextLineOverhead, false}};
+    for (const auto& c : cases) {
+        const size_t length = c.length;
         SCOPED_TRACE(length);
         const std::string tail =
             Base64Lines(std::string(length % 57, 'x')).substr(0, (length % 57 + 2) / 3 * 4);
@@ -456,7 +462,8 @@ TEST(TextInMemoryLimit, OneLineWithoutEndGoesToAFileAsItComes) {
         client.ReceiveMsgBody(message, ".");
         ASSERT_EQ(message.MessageParts().Count(), 1);
         auto& text = dynamic_cast<TIdText&>(message.MessageParts()[0]);
-        if (length + TextLineOverhead <= MaxTextInMemory) {
+        if (c.inMemory) {
+            EXPECT_EQ(text.StoredFileName(), "");
             ASSERT_EQ(text.Body().Count(), 1);
             EXPECT_EQ(text.Body()[0], std::string(length, 'x'));
         } else {
