@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
+  clang libclang-rt-14-dev
   qt6-base-dev libgl-dev
   libssl-dev openssl ca-certificates
   libgtest-dev libgmock-dev googletest libbenchmark-dev
