@@ -168,6 +168,11 @@ TForm2::TForm2(TUserDialogs& dialogs, const TNetworkWait& networkWait, QWidget* 
 }
 
 TForm2::~TForm2() {
+    // The controls outlive this part of the dialog (the base class deletes
+    // them), and one going away may still signal, a line edit losing its
+    // focus for one: nothing of theirs may reach the dialog's handlers now.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     // The mailbox window may be gone already when the connection closes.
     commands_->SetMailboxWindow(nullptr);
 }
