@@ -104,7 +104,13 @@ TTranscript Login() {
 
 class FaultInjectionTest : public ::testing::Test {
   protected:
-    void SetUp() override { RegisterMessageDecoders(); }
+    void SetUp() override {
+        RegisterMessageDecoders();
+        savedCwd_ = std::filesystem::current_path();
+    }
+    // The fetch makes each message folder the current one; those go with
+    // the test's folder, and the next test must not start inside them.
+    void TearDown() override { std::filesystem::current_path(savedCwd_); }
 
     TCliOptions Options(const std::string& command, const TScriptedPop3Server& server) const {
         TCliOptions options;
@@ -122,6 +128,7 @@ class FaultInjectionTest : public ::testing::Test {
     // Folders made outside the temporary folder, which must stay empty.
     TTempFolder work_;
     test::TTempFolder tmp_;
+    std::filesystem::path savedCwd_;
 };
 
 // What the listing shows when the server goes during an exchange: the
