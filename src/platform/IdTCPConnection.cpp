@@ -48,6 +48,9 @@ std::string NumericAddress(const addrinfo& ai) {
     return text;
 }
 
+// A read's deadline that is set when the read first has to wait.
+constexpr Clock::time_point kLimitAtFirstWait = Clock::time_point::min();
+
 int MsLeft(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, INT32_MAX));
@@ -472,11 +475,10 @@ void TIdTCPClient::WaitToSend(short events) {
 }
 
 std::string TIdTCPClient::ReadLine() {
-    // The clock is read only when a read time limit is set: most lines come
-    // straight from the buffer, and this runs once per line of a message.
-    return ReadLineWithin(ReadTimeout > 0 ? Clock::now() + std::chrono::milliseconds(ReadTimeout)
-                                          : Clock::time_point::max(),
-                          true);
+    // The time limit starts when the read first has to wait: most lines come
+    // straight from the buffer, and a clock read for each line of a large
+    // message costs a fifth of its reception.
+    return ReadLineWithin(kLimitAtFirstWait, true);
 }
 
 std::string TIdTCPClient::ReadLineWithin(Clock::time_point deadline, bool extendOnData) {
@@ -516,6 +518,9 @@ std::string TIdTCPClient::ReadLineWithin(Clock::time_point deadline, bool extend
         int waitMs = -1;
         if (af != nullptr)
             waitMs = af->IdleTimeOut > 0 ? af->IdleTimeOut : 1;
+        if (deadline == kLimitAtFirstWait)
+            deadline = ReadTimeout > 0 ? Clock::now() + std::chrono::milliseconds(ReadTimeout)
+                                       : Clock::time_point::max();
         if (deadline != Clock::time_point::max()) {
             const int left = MsLeft(deadline);
             if (left == 0) {
@@ -526,8 +531,9 @@ std::string TIdTCPClient::ReadLineWithin(Clock::time_point deadline, bool extend
         }
         switch (FillBuffer(waitMs)) {
         case TFill::Data:
-            if (extendOnData && ReadTimeout > 0)
-                deadline = Clock::now() + std::chrono::milliseconds(ReadTimeout);
+            // A receive starts the limit afresh, once the read waits again.
+            if (extendOnData)
+                deadline = kLimitAtFirstWait;
             break;
         case TFill::Closed:
             // The buffer holds no complete line here: the read ends with the close.

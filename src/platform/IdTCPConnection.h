@@ -144,8 +144,9 @@ class TIdTCPClient {
     // The next status line: trimmed, lines empty after trimming skipped, all
     // within one ReadTimeout.
     std::string ReadStatusLine();
-    // ReadLine with the time limit running out at `deadline` (max: none);
-    // with `extendOnData` every receive starts the limit afresh.
+    // ReadLine with the time limit running out at `deadline` (max: none; min:
+    // ReadTimeout from the read's first wait); with `extendOnData` every
+    // receive starts the limit afresh.
     std::string ReadLineWithin(std::chrono::steady_clock::time_point deadline, bool extendOnData);
     // Waits until the socket is ready for `events` (a write's wait), see
     // WriteLine.
