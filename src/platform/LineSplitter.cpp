@@ -5,7 +5,7 @@
 namespace varnok {
 
 void TLineSplitter::Write(std::string_view text) {
-    if (ended_)
+    if (ended_ || text.empty())
         return;
     bool zero = false;
     if (const void* at = std::memchr(text.data(), '\0', text.size())) {

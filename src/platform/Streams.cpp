@@ -131,6 +131,9 @@ void TFileStream::Write(const void* buffer, size_t count) {
     // Refused at once: buffered, the failure would only show at the flush.
     if (!writable_)
         RaiseIo("write", EBADF);
+    // An empty piece may come without any buffer at all.
+    if (count == 0)
+        return;
     const char* bytes = static_cast<const char*>(buffer);
     if (count > BufferSize - pending_) {
         Flush();
