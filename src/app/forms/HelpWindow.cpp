@@ -69,7 +69,8 @@ void THelpWindow::ReplaceBrowser(const QUrl& file, const QString& html) {
     auto* browser = new THelpBrowser(file, html, this);
     browser->setObjectName(QStringLiteral("HelpBrowser"));
     if (Browser != nullptr) {
-        layout()->replaceWidget(Browser, browser);
+        // The layout hands back the item that held the old browser; it is ours.
+        delete layout()->replaceWidget(Browser, browser);
         delete Browser;
     } else {
         layout()->addWidget(browser);
