@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of tests/fuzz with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs each for a while over its corpus, its
-# seeds and the reception fixtures. A crash or a failed check fails the run
-# and leaves the input in <build>/artifacts.
+# seeds and the reception fixtures (with tests/fuzz/<name>.dict when there is
+# one). A crash or a failed check fails the run and leaves the input in
+# <build>/artifacts.
 # Usage: tools/fuzz.sh [seconds per target (60)] [build folder (build-fuzz)] [target names...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,9 +33,11 @@ for name in "${targets[@]}"; do
   mkdir -p "$corpus"
   seeds=(tests/reception/fixtures)
   [ -d "tests/fuzz/seeds/$name" ] && seeds+=("tests/fuzz/seeds/$name")
+  options=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1
+    -artifact_prefix="$dir/artifacts/$name-")
+  [ -f "tests/fuzz/$name.dict" ] && options+=(-dict="tests/fuzz/$name.dict")
   log="$dir/logs/$name.log"
-  if ! "$dir/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-      -print_final_stats=1 -artifact_prefix="$dir/artifacts/$name-" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+  if ! "$dir/tests/fuzz/fuzz_$name" "${options[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "fuzz_$name failed; the input is in $dir/artifacts" >&2
     exit 1
