@@ -1,5 +1,7 @@
 #include "decode/Deco_module_ver2.h"
 
+#include "decode/CodecTables.h"
+
 #include <array>
 #include <cstdint>
 
@@ -10,19 +12,14 @@ namespace {
 constexpr int8_t kSkip = -2;
 constexpr int8_t kPad = -1;
 
+// The display decoder skips whatever is not in the alphabet and treats the
+// pad as a value of its own.
 constexpr std::array<int8_t, 256> MakeValues() {
-    std::array<int8_t, 256> values{};
+    std::array<int8_t, 256> values = codec::kBase64Values;
     for (auto& v : values)
-        v = kSkip;
-    for (int i = 0; i < 26; ++i) {
-        values['A' + i] = static_cast<int8_t>(i);
-        values['a' + i] = static_cast<int8_t>(26 + i);
-    }
-    for (int i = 0; i < 10; ++i)
-        values['0' + i] = static_cast<int8_t>(52 + i);
-    values['+'] = 62;
-    values['/'] = 63;
-    values['='] = kPad;
+        if (v == codec::kNotInAlphabet)
+            v = kSkip;
+    values[static_cast<unsigned char>(codec::kBase64Pad)] = kPad;
     return values;
 }
 

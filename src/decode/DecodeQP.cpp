@@ -1,5 +1,7 @@
 #include "decode/Deco_module_ver2.h"
 
+#include "decode/CodecTables.h"
+
 #include "platform/Exceptions.h"
 
 #include <array>
@@ -12,9 +14,11 @@ namespace {
 
 constexpr uint8_t kNoDigit = 0xFF;
 
-// Digits give their value; any character above 0x40 gives its code minus 55,
-// so "A".."F" are 10..15 and other letters (lower case too) enter the byte
-// formula with larger values, the result taken modulo 256. The largest value
+// The display decoder reads escapes more leniently than the hexadecimal table
+// of the stream decoder: digits give their value; any character above 0x40
+// gives its code minus 55, so "A".."F" are 10..15 and other letters (lower
+// case too) enter the byte formula with larger values, the result taken
+// modulo 256. The largest value
 // is 200, so 0xFF is free to mark the rest.
 constexpr std::array<uint8_t, 256> MakeDigitValues() {
     std::array<uint8_t, 256> values{};
@@ -36,14 +40,14 @@ constexpr std::array<uint8_t, 256> kDigitValues = MakeDigitValues();
 void DecodeQP(std::string& text) {
     char* const data = text.data();
     const size_t size = text.size();
-    const void* first = std::memchr(data, '=', size);
+    const void* first = std::memchr(data, codec::kQpEscape, size);
     if (first == nullptr)
         return;
     size_t read = static_cast<size_t>(static_cast<const char*>(first) - data);
     size_t write = read;
     while (read < size) {
         const char c = data[read];
-        if (c != '=') {
+        if (c != codec::kQpEscape) {
             data[write++] = c;
             ++read;
             continue;

@@ -1,5 +1,6 @@
 #include "message/IdCoderHeader.h"
 
+#include "decode/CodecTables.h"
 #include "platform/Exceptions.h"
 #include "platform/StrUtils.h"
 
@@ -12,32 +13,17 @@ namespace varnok {
 namespace {
 
 constexpr size_t kMaxEncodedWord = 75;
-constexpr std::string_view kBase64Alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+using codec::kBase64Alphabet;
 
-// Index in the base64 alphabet; anything else (padding included) counts as 0.
+// Header words are read leniently: a byte outside the base64 alphabet (the
+// pad included) counts as 0, and a bad hexadecimal digit leaves the escape.
 unsigned Base64Value(char c) {
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<unsigned>(c - 'A');
-    if (c >= 'a' && c <= 'z')
-        return static_cast<unsigned>(c - 'a') + 26;
-    if (c >= '0' && c <= '9')
-        return static_cast<unsigned>(c - '0') + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return 0;
+    const int8_t v = codec::Base64Value(c);
+    return v == codec::kNotInAlphabet ? 0u : static_cast<unsigned>(v);
 }
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return codec::HexDigitValue(c);
 }
 
 // Finds "=?" followed by prefix (upper case) without regard to case.
@@ -169,10 +155,9 @@ bool IsWordSeparator(char c) {
 }
 
 void AppendHex(std::string& out, unsigned char b) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    out += '=';
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0x0F];
+    out += codec::kQpEscape;
+    out += codec::kUpperHexDigits[b >> 4];
+    out += codec::kUpperHexDigits[b & 0x0F];
 }
 
 class TWordEncoder {
@@ -233,8 +218,8 @@ class TWordEncoder {
                     v |= static_cast<unsigned char>(bytes[i + 2]);
                 out += kBase64Alphabet[(v >> 18) & 63];
                 out += kBase64Alphabet[(v >> 12) & 63];
-                out += len > 1 ? kBase64Alphabet[(v >> 6) & 63] : '=';
-                out += len > 2 ? kBase64Alphabet[v & 63] : '=';
+                out += len > 1 ? kBase64Alphabet[(v >> 6) & 63] : codec::kBase64Pad;
+                out += len > 2 ? kBase64Alphabet[v & 63] : codec::kBase64Pad;
             }
         }
         out += "?=";

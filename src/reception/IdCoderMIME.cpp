@@ -1,5 +1,7 @@
 #include "reception/IdCoderMIME.h"
 
+#include "decode/CodecTables.h"
+
 namespace varnok {
 
 namespace {
@@ -7,7 +9,7 @@ namespace {
 const TIdDecodeTable& MimeDecodeTable() {
     static const TIdDecodeTable table = [] {
         TIdDecodeTable t;
-        BuildDecodeTable("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", t);
+        BuildDecodeTable(codec::kBase64Alphabet, t);
         return t;
     }();
     return table;
@@ -15,6 +17,6 @@ const TIdDecodeTable& MimeDecodeTable() {
 
 } // namespace
 
-TIdDecoderMIME::TIdDecoderMIME() : TIdDecoder4to3(MimeDecodeTable(), '=') {}
+TIdDecoderMIME::TIdDecoderMIME() : TIdDecoder4to3(MimeDecodeTable(), codec::kBase64Pad) {}
 
 } // namespace varnok

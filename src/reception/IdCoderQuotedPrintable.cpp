@@ -1,5 +1,7 @@
 #include "reception/IdCoderQuotedPrintable.h"
 
+#include "decode/CodecTables.h"
+
 #include <array>
 #include <cstring>
 
@@ -11,21 +13,8 @@ bool IsLineBreakChar(char c) {
     return c == '\r' || c == '\n';
 }
 
-// Value of a hexadecimal digit in either case, or -1.
-const std::array<int8_t, 256> kHexValue = [] {
-    std::array<int8_t, 256> t;
-    t.fill(-1);
-    for (int i = 0; i < 10; ++i)
-        t['0' + i] = static_cast<int8_t>(i);
-    for (int i = 0; i < 6; ++i) {
-        t['A' + i] = static_cast<int8_t>(10 + i);
-        t['a' + i] = static_cast<int8_t>(10 + i);
-    }
-    return t;
-}();
-
 int HexValue(char c) {
-    return kHexValue[static_cast<unsigned char>(c)];
+    return codec::HexDigitValue(c);
 }
 
 } // namespace
@@ -59,7 +48,8 @@ void TIdDecoderQuotedPrintable::Decode(std::string_view text, TStream& destinati
             ++p;
     };
     while (p != end) {
-        const char* eq = static_cast<const char*>(std::memchr(p, '=', static_cast<size_t>(end - p)));
+        const char* eq =
+            static_cast<const char*>(std::memchr(p, codec::kQpEscape, static_cast<size_t>(end - p)));
         const char* stop = eq != nullptr ? eq : end;
         std::memcpy(out, p, static_cast<size_t>(stop - p));
         out += stop - p;
