@@ -83,6 +83,24 @@ void TIdAttachment::SaveToFile(const std::string& destination) const {
         throw EIdException("Error saving attachment.");
 }
 
+void TIdAttachment::MoveToFile(const std::string& destination) {
+    if (deleteTempFile_ && !storedFileName_.empty()) {
+        switch (MoveFileNoReplace(storedFileName_, destination)) {
+        case TMoveOutcome::Moved:
+            storedFileName_.clear();
+            deleteTempFile_ = false;
+            return;
+        case TMoveOutcome::TargetExists:
+            throw EIdException("Error saving attachment.");
+        case TMoveOutcome::OtherFileSystem:
+        case TMoveOutcome::Failed:
+            // The copy gives the answer a copy would have given.
+            break;
+        }
+    }
+    SaveToFile(destination);
+}
+
 void TIdAttachment::Assign(const TIdAttachment& source) {
     AssignCommon(source);
     SetContentDisposition(source.ContentDisposition());

@@ -116,6 +116,14 @@ class TIdAttachment : public TIdMessagePart {
     // Raises EIdException "Error saving attachment." when the destination
     // exists or the copy fails; the stored file is left as it was.
     void SaveToFile(const std::string& destination) const;
+    // Stores the content at `destination` as SaveToFile does, with the same
+    // refusals, but a stored file of the attachment's own is moved there
+    // rather than copied when both lie on one file system: the file is the
+    // destination's from then on, and the attachment has no stored file any
+    // more. On another file system, or for a file the attachment was merely
+    // pointed at, the content is copied. After a refusal the stored file
+    // stays the attachment's.
+    void MoveToFile(const std::string& destination);
 
     // Takes ContentType, ContentTransfer, ExtraHeaders, ContentDisposition and
     // FileName; the stored file stays the attachment's own.

@@ -133,16 +133,89 @@ bool CopyFileNoReplace(const std::string& source, const std::string& target) {
     return true;
 }
 
-bool RenameNoReplace(const std::string& source, const std::string& target) {
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
+namespace {
+
+int SystemRenameNoReplace(const char* source, const char* target) {
+    if (::renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+        return 0;
     if (errno != EINVAL && errno != ENOSYS)
-        return false;
+        return -1;
     // File systems without RENAME_NOREPLACE: link refuses an existing target.
-    if (::link(source.c_str(), target.c_str()) != 0)
-        return false;
-    ::unlink(source.c_str());
-    return true;
+    if (::link(source, target) != 0)
+        return -1;
+    if (::unlink(source) != 0) {
+        // Two names for one file is no rename: take the new one back.
+        const int err = errno;
+        ::unlink(target);
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
+std::atomic<TRenameNoReplaceCall> renameNoReplaceCall{&SystemRenameNoReplace};
+
+} // namespace
+
+bool RenameNoReplace(const std::string& source, const std::string& target) {
+    return SystemRenameNoReplace(source.c_str(), target.c_str()) == 0;
+}
+
+TRenameNoReplaceCall SetRenameNoReplaceCall(TRenameNoReplaceCall call) {
+    return renameNoReplaceCall.exchange(call != nullptr ? call : &SystemRenameNoReplace);
+}
+
+unsigned NewFileMode() {
+    // The umask can only be read by setting it, which would race with files
+    // other threads create; the kernel shows it in the process's status.
+    mode_t mask = 0;
+    bool known = false;
+    FdGuard fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    if (fd.get() >= 0) {
+        char text[4096];
+        ssize_t n;
+        do
+            n = ::read(fd.get(), text, sizeof text - 1);
+        while (n < 0 && errno == EINTR);
+        if (n > 0) {
+            text[n] = '\0';
+            if (const char* line = std::strstr(text, "\nUmask:")) {
+                char* end = nullptr;
+                const unsigned long value = std::strtoul(line + 8, &end, 8);
+                known = end != line + 8;
+                mask = static_cast<mode_t>(value & 0777);
+            }
+        }
+    }
+    if (!known) {
+        // Set for a moment: 022 is what other threads most likely meet anyway.
+        mask = ::umask(022);
+        ::umask(mask);
+    }
+    return 0666 & ~mask;
+}
+
+TMoveOutcome MoveFileNoReplace(const std::string& source, const std::string& target) {
+    // Held open across the rename, so that the mode goes to the file that
+    // moved, wherever the names lead meanwhile.
+    FdGuard fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0)
+        return TMoveOutcome::Failed;
+    TMoveOutcome outcome = TMoveOutcome::Moved;
+    int err = 0;
+    if (renameNoReplaceCall.load()(source.c_str(), target.c_str()) != 0) {
+        err = errno;
+        outcome = err == EEXIST  ? TMoveOutcome::TargetExists
+                  : err == EXDEV ? TMoveOutcome::OtherFileSystem
+                                 : TMoveOutcome::Failed;
+    } else {
+        // A mode that cannot be set leaves the stored file private (0600),
+        // which loses nothing of it.
+        (void)::fchmod(fd.get(), static_cast<mode_t>(NewFileMode()));
+    }
+    ::close(fd.release());
+    errno = err;
+    return outcome;
 }
 
 std::string ReadFileHead(const std::string& path, size_t count) {

@@ -22,6 +22,27 @@ bool CopyFileNoReplace(const std::string& source, const std::string& target);
 // Renames; refuses (false) when target exists already, never replacing it.
 bool RenameNoReplace(const std::string& source, const std::string& target);
 
+enum class TMoveOutcome {
+    Moved,           // the file is at target now, under the mode of a new file
+    TargetExists,    // nothing changed
+    OtherFileSystem, // nothing changed: a move would be a copy
+    Failed,          // nothing changed; errno tells why
+};
+// Moves a file the program made for itself (a temporary file) to target by a
+// rename that never replaces, so that its content is not copied. The moved
+// file gets the mode a file created there would get (0666 less the umask),
+// not the private mode of a temporary file. When target exists or lies on
+// another file system nothing changes, and the caller copies or gives up.
+[[nodiscard]] TMoveOutcome MoveFileNoReplace(const std::string& source, const std::string& target);
+// The mode of a newly created file: 0666 less the process's umask.
+[[nodiscard]] unsigned NewFileMode();
+
+// The rename MoveFileNoReplace does, replaceable so that tests can play a
+// second file system: (source, target) -> 0 or -1 with errno set, never
+// replacing target. Returns the one it replaces; null puts the system's back.
+using TRenameNoReplaceCall = int (*)(const char* source, const char* target);
+TRenameNoReplaceCall SetRenameNoReplaceCall(TRenameNoReplaceCall call);
+
 // Up to `count` bytes from the start of a file; raises EFOpenError when it
 // cannot be opened or read.
 std::string ReadFileHead(const std::string& path, size_t count);
