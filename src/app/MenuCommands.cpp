@@ -53,9 +53,9 @@ bool TMenuCommands::Disconnect() {
 }
 
 void TMenuCommands::N4Click() {
-    const std::string besideProgram = JoinPath(ProgramDir, HelpFileName);
-    varnok::HelpFile = besideProgram;
-    helpFile_ = besideProgram;
+    const std::string programHelp = ProgramHelpFile(ProgramDir);
+    varnok::HelpFile = programHelp;
+    helpFile_ = programHelp;
     viewer_.ShowHelp(ResolveHelpFile(HelpFileInUse()), IntroductionTopic);
 }
 

@@ -47,8 +47,8 @@ class TMenuCommands {
     // When the session cannot be closed cleanly the error box says why and the
     // application goes on.
     void N3Click();
-    // "Помощь": both help files become the one beside the program; its
-    // introduction is shown.
+    // "Помощь": both help files become the program's (beside it, or in the
+    // installation's data folder); its introduction is shown.
     void N4Click();
     // F1 anywhere in the window: the topic of the window's help context.
     void ShowContextHelp();

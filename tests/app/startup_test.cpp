@@ -7,6 +7,7 @@
 #include "app/StartUp.h"
 #include "app/TempFolder.h"
 #include "platform/Cp1251.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -206,20 +207,23 @@ TEST_F(StartUpTest, ListFilesFillTheBoxesInCaseInsensitiveOrder) {
     }
 }
 
-TEST_F(StartUpTest, UnwritableProgramFolderShowsEveryMessageInOrderAndEnds) {
+TEST_F(StartUpTest, UnwritableProgramAndDataFoldersShowEveryMessageInOrderAndEnd) {
     // Root ignores permission bits: a folder below a regular file, or the
     // process file system, cannot be written by anyone.
     WriteFile(folder_.Path() + "/plain-file", "x");
     std::vector<std::string> programDirs = {folder_.Path() + "/plain-file/prog"};
     if (fs::is_directory("/proc/self"))
         programDirs.push_back("/proc");
+    // The user's data folder, where the working folders go instead, cannot be made either.
+    const std::string dataFolder = folder_.Path() + "/plain-file/data/varnok";
+    TScopedEnvironment dataHome("XDG_DATA_HOME", folder_.Path() + "/plain-file/data");
 
     for (const std::string& dir : programDirs) {
         SCOPED_TRACE(dir);
         Run(start_, dir);
 
-        const std::string mailDir = dir + "/mail_12_14_26 13_15_02";
-        const std::string iniDir = dir + "/Ini_Dir";
+        const std::string mailDir = dataFolder + "/mail_12_14_26 13_15_02";
+        const std::string iniDir = dataFolder + "/Ini_Dir";
         ASSERT_EQ(dialogs_.Shown.size(), 4u);
         EXPECT_EQ(dialogs_.Shown[0], "message: Создайте папку " + mailDir);
         EXPECT_EQ(dialogs_.Shown[1], "message: Создайте папку " + iniDir);
