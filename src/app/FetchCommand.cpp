@@ -139,7 +139,9 @@ class TMessageStore {
   private:
     static std::string FsPath(const std::string& relative) { return Cp1251ToUtf8(MailDir + "/" + relative); }
 
-    void SaveAttachment(const TIdAttachment& attachment) {
+    // The attachment's temporary file becomes the stored file (moved when it
+    // can be, else copied); either way a file already there is never replaced.
+    void SaveAttachment(TIdAttachment& attachment) {
         std::string name = AttachmentBaseName(attachment.FileName());
         const std::string fullPath = MailDir + "/" + folder_ + "/" + name;
         if (UnsafeFileName(name)) {
@@ -148,19 +150,19 @@ class TMessageStore {
         }
         if (!FileExists(FsPath(folder_ + "/" + name))) {
             try {
-                attachment.SaveToFile(FsPath(folder_ + "/" + name));
+                attachment.MoveToFile(FsPath(folder_ + "/" + name));
             } catch (const std::exception&) {
                 NotWritten(fullPath);
                 if (HasExtension(name))
                     return;
             }
         } else {
-            // Every candidate is tried; when the last is taken too, the copy
+            // Every candidate is tried; when the last is taken too, storing
             // refuses it and the command ends.
             name = PickCollisionName(name, MaxCollisionNumbers, [this](const std::string& n) {
                        return FileExists(FsPath(folder_ + "/" + n));
                    }).Name;
-            attachment.SaveToFile(FsPath(folder_ + "/" + name));
+            attachment.MoveToFile(FsPath(folder_ + "/" + name));
         }
         if (!HasExtension(name))
             name = AddPictureExtension(name);
