@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -113,7 +114,7 @@ void TIdTCPClient::DoStatus(TIdStatus status, const std::string& text) {
 void TIdTCPClient::OpenTcp(int timeoutMs) {
     if (socket_ >= 0)
         throw EIdAlreadyConnected();
-    in_.clear();
+    inEnd_ = 0;
     inPos_ = 0;
     inScanned_ = 0;
     skipToLineEnd_ = false;
@@ -226,7 +227,7 @@ void TIdTCPClient::StartTLS() {
         throw ETlsError("TLS is active already.");
     // Whatever came in the clear after the server agreed to TLS would be
     // taken as if it had come protected: refuse the connection instead.
-    if (inPos_ < in_.size()) {
+    if (inPos_ < inEnd_) {
         CloseSocket();
         throw ETlsError("The server sent data in the clear before the TLS handshake.");
     }
@@ -370,13 +371,10 @@ TIdTCPClient::TFill TIdTCPClient::FillBuffer(int waitMs) {
     }
     if (tls_)
         return FillFromTls(waitFor);
-    CompactBuffer();
-    const size_t old = in_.size();
-    in_.resize(old + kRecvChunk);
-    ssize_t got = ::recv(socket_, in_.data() + old, kRecvChunk, 0);
+    ssize_t got = ::recv(socket_, ReceiveSpace(kRecvChunk), kRecvChunk, 0);
     int err = errno;
-    in_.resize(old + static_cast<size_t>(std::max<ssize_t>(got, 0)));
     if (got > 0) {
+        inEnd_ += static_cast<size_t>(got);
         if (OnReceived)
             OnReceived(static_cast<size_t>(got));
         return TFill::Data;
@@ -389,20 +387,28 @@ TIdTCPClient::TFill TIdTCPClient::FillBuffer(int waitMs) {
     throw EIdSocketError(err, ErrorText(err));
 }
 
-void TIdTCPClient::CompactBuffer() {
+char* TIdTCPClient::ReceiveSpace(size_t count) {
     // Only the unread tail of the buffer is kept; it is shorter than one line
     // because the buffer is filled only when it holds no complete line.
     if (inPos_ > 0) {
-        in_.erase(0, inPos_);
+        std::memmove(in_.get(), in_.get() + inPos_, inEnd_ - inPos_);
+        inEnd_ -= inPos_;
         inScanned_ -= inPos_;
         inPos_ = 0;
     }
+    if (inCapacity_ - inEnd_ < count) {
+        const size_t capacity = std::max(inEnd_ + count, 2 * inCapacity_);
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        if (inEnd_ > 0)
+            std::memcpy(grown.get(), in_.get(), inEnd_);
+        in_ = std::move(grown);
+        inCapacity_ = capacity;
+    }
+    return in_.get() + inEnd_;
 }
 
 TIdTCPClient::TFill TIdTCPClient::FillFromTls(short& waitFor) {
-    CompactBuffer();
-    const size_t old = in_.size();
-    in_.resize(old + kRecvChunk);
+    char* space = ReceiveSpace(kRecvChunk);
     // One record at a time comes out of TLS: as many as are at hand, up to
     // the chunk, so that long messages take few rounds.
     size_t filled = 0;
@@ -410,7 +416,7 @@ TIdTCPClient::TFill TIdTCPClient::FillFromTls(short& waitFor) {
     try {
         while (filled < kRecvChunk) {
             TTlsWait wait{};
-            const ptrdiff_t got = tls_->Read(in_.data() + old + filled, kRecvChunk - filled, wait);
+            const ptrdiff_t got = tls_->Read(space + filled, kRecvChunk - filled, wait);
             if (got > 0) {
                 filled += static_cast<size_t>(got);
                 continue;
@@ -420,11 +426,11 @@ TIdTCPClient::TFill TIdTCPClient::FillFromTls(short& waitFor) {
             break;
         }
     } catch (...) {
-        in_.resize(old + filled);
+        inEnd_ += filled;
         CloseSocket();
         throw;
     }
-    in_.resize(old + filled);
+    inEnd_ += filled;
     if (filled > 0) {
         // A close behind the data is met again by the next read.
         if (OnReceived)
@@ -475,24 +481,35 @@ void TIdTCPClient::WaitToSend(short events) {
 }
 
 std::string TIdTCPClient::ReadLine() {
+    std::string line;
+    ReadLine(line);
+    return line;
+}
+
+void TIdTCPClient::ReadLine(std::string& line) {
     // The time limit starts when the read first has to wait: most lines come
     // straight from the buffer, and a clock read for each line of a large
     // message costs a fifth of its reception.
-    return ReadLineWithin(kLimitAtFirstWait, true);
+    ReadLineWithin(kLimitAtFirstWait, true, line);
 }
 
-std::string TIdTCPClient::ReadLineWithin(Clock::time_point deadline, bool extendOnData) {
+void TIdTCPClient::ReadLineWithin(Clock::time_point deadline, bool extendOnData, std::string& line) {
     const size_t maxLen = MaxLineLength > 0 ? static_cast<size_t>(MaxLineLength) : SIZE_MAX;
+    // Where the next LF at or after `from` is; inEnd_ when there is none yet.
+    auto lineEnd = [this](size_t from) {
+        const void* lf = from < inEnd_ ? std::memchr(in_.get() + from, '\n', inEnd_ - from) : nullptr;
+        return lf == nullptr ? inEnd_ : static_cast<size_t>(static_cast<const char*>(lf) - in_.get());
+    };
     for (;;) {
         if (skipToLineEnd_) {
-            size_t lf = in_.find('\n', inPos_);
-            inPos_ = lf == std::string::npos ? in_.size() : lf + 1;
+            const size_t lf = lineEnd(inPos_);
+            inPos_ = lf == inEnd_ ? inEnd_ : lf + 1;
             inScanned_ = inPos_;
-            skipToLineEnd_ = lf == std::string::npos;
+            skipToLineEnd_ = lf == inEnd_;
         }
         if (!skipToLineEnd_) {
-            size_t lf = in_.find('\n', std::max(inPos_, inScanned_));
-            if (lf != std::string::npos) {
+            const size_t lf = lineEnd(std::max(inPos_, inScanned_));
+            if (lf != inEnd_) {
                 const size_t start = inPos_;
                 const size_t len = lf - start; // a CR before the LF counts
                 inPos_ = lf + 1;
@@ -500,12 +517,13 @@ std::string TIdTCPClient::ReadLineWithin(Clock::time_point deadline, bool extend
                 if (len > maxLen)
                     throw EIdReadLnMaxLineLengthExceeded();
                 const size_t textLen = (len > 0 && in_[lf - 1] == '\r') ? len - 1 : len;
-                return in_.substr(start, textLen);
+                line.assign(in_.get() + start, textLen);
+                return;
             }
-            inScanned_ = in_.size();
-            if (in_.size() - inPos_ > maxLen) {
+            inScanned_ = inEnd_;
+            if (inEnd_ - inPos_ > maxLen) {
                 // Do not buffer an endless line: drop it up to its LF.
-                inPos_ = in_.size();
+                inPos_ = inEnd_;
                 inScanned_ = inPos_;
                 skipToLineEnd_ = true;
                 throw EIdReadLnMaxLineLengthExceeded();
@@ -555,10 +573,12 @@ std::string TIdTCPClient::ReadStatusLine() {
     // byte must not hold the exchange for ever.
     const Clock::time_point deadline =
         ReadTimeout > 0 ? Clock::now() + std::chrono::milliseconds(ReadTimeout) : Clock::time_point::max();
+    std::string line;
     for (;;) {
-        std::string line = Trim(ReadLineWithin(deadline, false));
-        if (!line.empty())
-            return line;
+        ReadLineWithin(deadline, false, line);
+        std::string trimmed = Trim(line);
+        if (!trimmed.empty())
+            return trimmed;
     }
 }
 

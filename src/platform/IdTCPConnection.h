@@ -113,6 +113,9 @@ class TIdTCPClient {
     // line, EIdNotConnected when the socket is closed, also when the user
     // interface closed it during the wait.
     std::string ReadLine();
+    // The same into `line`, whose storage is reused: a message read line by
+    // line into one string allocates nothing per line.
+    void ReadLine(std::string& line);
     // Reads one reply (status line and its continuation lines) into LastReply.
     void ReadReplyLines();
     // Reads a reply of one status line into LastReply, for protocols without
@@ -147,7 +150,7 @@ class TIdTCPClient {
     // ReadLine with the time limit running out at `deadline` (max: none; min:
     // ReadTimeout from the read's first wait); with `extendOnData` every
     // receive starts the limit afresh.
-    std::string ReadLineWithin(std::chrono::steady_clock::time_point deadline, bool extendOnData);
+    void ReadLineWithin(std::chrono::steady_clock::time_point deadline, bool extendOnData, std::string& line);
     // Waits until the socket is ready for `events` (a write's wait), see
     // WriteLine.
     void WaitToSend(short events);
@@ -162,7 +165,9 @@ class TIdTCPClient {
     // Appends what TLS has at hand; Nothing when it must first wait for
     // `waitFor` (POLLIN or POLLOUT).
     TFill FillFromTls(short& waitFor);
-    void CompactBuffer();
+    // Room for `count` more received bytes after the unread ones, which are
+    // moved to the front first; where they go.
+    char* ReceiveSpace(size_t count);
 
     int socket_ = -1;
     // Counts CloseTcp calls: a connect that waits learns that the user
@@ -170,9 +175,12 @@ class TIdTCPClient {
     unsigned closeCount_ = 0;
     std::unique_ptr<TTlsSession> tls_;
     bool peerClosed_ = false;
-    // Received bytes not yet returned start at inPos_; bytes before inScanned_
-    // are known to hold no LF.
-    std::string in_;
+    // Received bytes not yet returned are in_[inPos_, inEnd_); bytes before
+    // inScanned_ are known to hold no LF. Room for a receive is not cleared
+    // first: only the bytes it brings are ever read.
+    std::unique_ptr<char[]> in_;
+    size_t inCapacity_ = 0;
+    size_t inEnd_ = 0;
     size_t inPos_ = 0;
     size_t inScanned_ = 0;
     // After an over-long line: drop bytes up to its LF before the next line.

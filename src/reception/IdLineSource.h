@@ -21,11 +21,12 @@ class TIdLineSource {
     virtual void ReadLine(std::string& line) = 0;
 };
 
-// The lines of the connection, read with its ReadLine.
+// The lines of the connection, read with its ReadLine into the caller's
+// string, whose storage serves line after line.
 class TIdTCPStream : public TIdLineSource {
   public:
     explicit TIdTCPStream(TIdTCPConnection& connection) : connection_(connection) {}
-    void ReadLine(std::string& line) override { line = connection_.ReadLine(); }
+    void ReadLine(std::string& line) override { connection_.ReadLine(line); }
 
   private:
     TIdTCPConnection& connection_;
