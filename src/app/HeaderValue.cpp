@@ -17,6 +17,15 @@ namespace {
 // already had before its separator.
 std::optional<std::string> FormValue(std::string_view entry, std::string_view separator,
                                      std::string_view name) {
+    // The form's name ends where its "=" comes: at the entry's own "=" or at
+    // its separator. Unless one of them follows the first name.size()
+    // characters and those equal the name, the entry is not the one, which
+    // is told without searching it.
+    const size_t n = name.size();
+    if (entry.size() <= n ||
+        (entry[n] != '=' && (separator.empty() || entry.compare(n, separator.size(), separator) != 0)) ||
+        !SameText(entry.substr(0, n), name))
+        return std::nullopt;
     const size_t sep = separator.empty() ? std::string_view::npos : entry.find(separator);
     const size_t eq = entry.find('=');
     if (eq != std::string_view::npos && eq < sep) {

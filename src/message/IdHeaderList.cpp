@@ -6,9 +6,33 @@
 
 namespace varnok {
 
+namespace {
+
+bool IsTrimmed(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+// Trim without a copy: the part of `text` that Trim would return.
+std::string_view TrimmedView(std::string_view text) {
+    while (!text.empty() && IsTrimmed(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsTrimmed(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+std::string_view TIdHeaderList::Terminator() const {
+    // The separator without its trailing blanks (":" by default).
+    std::string_view terminator = separator_;
+    while (!terminator.empty() && IsTrimmed(terminator.back()))
+        terminator.remove_suffix(1);
+    return terminator;
+}
+
 void TIdHeaderList::SplitName(std::string_view entry, size_t& nameLen, size_t& terminatorLen) const {
-    // A name ends at the separator without its trailing blanks (":" by default).
-    std::string terminator = TrimRight(separator_);
+    const std::string_view terminator = Terminator();
     size_t at = terminator.empty() ? std::string_view::npos : entry.find(terminator);
     if (at == std::string_view::npos) {
         nameLen = 0;
@@ -30,13 +54,26 @@ std::string TIdHeaderList::NameAt(int index) const {
 }
 
 int TIdHeaderList::IndexOfHeader(std::string_view name) const {
+    // Compared in place, the listing looks up several names in every
+    // message. The comparison ignores case either way, so the upper-casing
+    // of NameAt need not be done here.
+    const std::string_view terminator = Terminator();
+    const size_t n = name.size();
     for (int i = 0; i < Count(); ++i) {
-        const std::string& entry = (*this)[i];
+        const std::string_view entry = (*this)[i];
+        if (n > 0 && !terminator.empty()) {
+            // A name of n characters is followed by the terminator; only
+            // then is it worth looking for an earlier one.
+            if (entry.size() < n + terminator.size() ||
+                entry.compare(n, terminator.size(), terminator) != 0 || !SameText(entry.substr(0, n), name))
+                continue;
+            if (entry.find(terminator) == n)
+                return i;
+            continue;
+        }
         size_t nameLen = 0, terminatorLen = 0;
         SplitName(entry, nameLen, terminatorLen);
-        // The comparison ignores case either way, so the upper-casing of
-        // NameAt need not be done here.
-        if (SameText(std::string_view(entry).substr(0, nameLen), name))
+        if (SameText(entry.substr(0, nameLen), name))
             return i;
     }
     return -1;
@@ -51,14 +88,14 @@ std::string TIdHeaderList::ValueAt(int index) const {
     // The value starts after the name and one character, the colon; an entry
     // without one loses its first character.
     size_t start = std::min(entry.size(), nameLen + std::max<size_t>(terminatorLen, 1));
-    std::string value = Trim(std::string_view(entry).substr(start));
+    std::string value(TrimmedView(std::string_view(entry).substr(start)));
     if (!unfoldOnRead_)
         return value;
     // Joining trimmed pieces with one blank each time, then trimming, equals
     // joining the non-empty trimmed pieces with single blanks; done that way
     // it stays linear in the header's length.
     for (int j = index + 1; j < Count() && IsContinuation((*this)[j]); ++j) {
-        std::string piece = Trim((*this)[j]);
+        const std::string_view piece = TrimmedView((*this)[j]);
         if (piece.empty())
             continue;
         if (!value.empty())

@@ -63,6 +63,8 @@ class TIdHeaderList : public TStringList {
     }
 
   private:
+    // What ends a name: Separator without its trailing blanks.
+    std::string_view Terminator() const;
     // Length of the entry's name and of what ends it (0 when absent).
     void SplitName(std::string_view entry, size_t& nameLen, size_t& terminatorLen) const;
     void DeleteRange(int first, int count);
