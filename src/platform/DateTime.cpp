@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace varnok {
@@ -114,8 +115,22 @@ void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec) {
     DecodeDateTime(value, year, month, day, hour, min, sec, msec);
 }
 
-std::optional<long> LocalUtcOffsetSeconds(std::time_t at) {
+namespace {
+
+std::once_flag zoneRead;
+
+} // namespace
+
+void RefreshLocalTimeZone() {
     tzset();
+}
+
+std::optional<long> LocalUtcOffsetSeconds(std::time_t at) {
+    // The zone (TZ, or the system's zone file) is read on the first use, not
+    // for every date: tzset looks at the zone file each time it is called,
+    // and the listing converts a date for every message. localtime_r works
+    // from what was read.
+    std::call_once(zoneRead, RefreshLocalTimeZone);
     std::tm local{};
     if (localtime_r(&at, &local) == nullptr)
         return std::nullopt;

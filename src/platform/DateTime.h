@@ -38,8 +38,12 @@ void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour,
                     int& msec);
 
 // Seconds east of Greenwich in force at `at` under the process's time zone
-// (TZ); empty when the system cannot tell.
+// (TZ, else the system's); empty when the system cannot tell. The zone is
+// read once per process, on the first call.
 [[nodiscard]] std::optional<long> LocalUtcOffsetSeconds(std::time_t at);
+// Reads the time zone again (TZ and the zone files), for a process that
+// changes TZ while it runs, as tests do.
+void RefreshLocalTimeZone();
 
 // The local time now.
 [[nodiscard]] TDateTime Now();

@@ -1,6 +1,9 @@
 #pragma once
 // Sets the TZ environment variable for one scope and puts the previous value
-// back, so date tests run at a fixed time zone whatever the machine's is.
+// back, so date tests run at a fixed time zone whatever the machine's is. The
+// program reads the zone once; the zone is read again at both ends.
+
+#include "platform/DateTime.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -15,14 +18,14 @@ class ScopedTimeZone {
         if (const char* old = std::getenv("TZ"))
             old_ = old;
         setenv("TZ", tz, 1);
-        tzset();
+        RefreshLocalTimeZone();
     }
     ~ScopedTimeZone() {
         if (old_)
             setenv("TZ", old_->c_str(), 1);
         else
             unsetenv("TZ");
-        tzset();
+        RefreshLocalTimeZone();
     }
     ScopedTimeZone(const ScopedTimeZone&) = delete;
     ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
