@@ -6,12 +6,21 @@
 #   small  200 messages of about 51 KB: a short text and a 37 KB base64 attachment
 #   big    one message with a 100 MB base64 attachment
 # varnok decodes and stores each message in a folder of its own (a fresh mail
-# folder each run); mpop writes the raw messages to a fresh mbox (keep on,
-# only_new off). After every varnok run each stored attachment is compared
-# byte for byte with what the server was given, so a broken fetch fails the
-# run instead of timing well.
+# folder each run); mpop delivers the raw messages to a fresh maildir (keep on,
+# only_new off), one file each, as a mail program it feeds would want them.
+# After every varnok run each stored attachment is compared byte for byte with
+# what the server was given, so a broken fetch fails the run instead of timing
+# well. The programs take turns within each round, the order rotating from
+# round to round, so a slow spell of the machine does not fall on one of them.
+# The summary gives each program's median wall time with its spread (the
+# fastest and slowest round), the median CPU time (user + system) and the CPU
+# per megabyte fetched (the mailbox's size as the server counts it, 10^6
+# bytes), and the median peak resident memory.
 #
-#   bench/fetch_e2e.sh [build-dir] [runs]      (default build-bench-rel, 3)
+#   bench/fetch_e2e.sh [build-dir] [runs]      (default build-bench-rel, 5)
+#   BEFORE=other-build-dir                     also times that build's
+#                                              varnok-cli in the same rounds
+#                                              (an earlier commit's, say)
 #   MAILBOXES="small big"                      the mailboxes to run
 #   TRANSPORT=tls                              both programs over implicit TLS
 #                                              (POP3S) instead of the clear: a
@@ -22,8 +31,8 @@
 #                                              authority alone
 #   TMPDIR                                     where varnok keeps attachments
 #                                              while their message arrives
-# The runs' folders and mboxes stay until the mailbox is done: with big, about
-# 235 MB a run under $TMPDIR.
+# The runs' folders and maildirs stay until the mailbox is done: with big, about
+# 235 MB a round under $TMPDIR (335 MB with BEFORE).
 #
 # Needs a build with -DVARNOK_BENCH=ON (targets varnok-cli and
 # reception_dovecot_bench), Dovecot (dovecot-pop3d), mpop and /usr/bin/time;
@@ -32,7 +41,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build-bench-rel}
-runs=${2:-3}
+runs=${2:-5}
 mailboxes=${MAILBOXES:-small big}
 transport=${TRANSPORT:-plain}
 case $transport in
@@ -41,13 +50,20 @@ plain | tls) ;;
 esac
 cli=$build/src/cli/varnok-cli
 serve=$build/bench/reception_dovecot_bench
-for program in "$cli" "$serve"; do
+contenders=(varnok)
+cli_before=
+if [ -n "${BEFORE:-}" ]; then
+    cli_before=$BEFORE/src/cli/varnok-cli
+    contenders+=(before)
+fi
+contenders+=(mpop)
+for program in "$cli" "$serve" ${cli_before:+"$cli_before"}; do
     [ -x "$program" ] || {
         echo "no $program: build varnok-cli and reception_dovecot_bench (cmake -DVARNOK_BENCH=ON)" >&2
         exit 2
     }
 done
-command -v mpop >/dev/null || { echo "mpop is missing (package mpop)" >&2; exit 2; }
+mpop_program=$(command -v mpop) || { echo "mpop is missing (package mpop)" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (package time)" >&2; exit 2; }
 if [ "$transport" = tls ]; then
     command -v openssl >/dev/null || { echo "openssl is missing (package openssl)" >&2; exit 2; }
@@ -106,6 +122,7 @@ start_server() {
     done
     read -r port user pass tls_port <"$work/server.out"
     export VARNOK_PASSWORD=$pass
+    mailbox_bytes=$(stat_octets "$port")
     mpop_tls="tls off"
     varnok_tls=(--tls none)
     if [ "$transport" = tls ]; then
@@ -130,22 +147,44 @@ password $pass
 CONF
 }
 
+# The mailbox's size in bytes as the server counts it (STAT), asked in the
+# clear on port $1, whatever the programs are timed over.
+stat_octets() {
+    local reply count octets
+    exec {pop}<>"/dev/tcp/127.0.0.1/$1"
+    read -r reply <&"$pop"
+    printf 'USER %s\r\nPASS %s\r\nSTAT\r\nQUIT\r\n' "$user" "$pass" >&"$pop"
+    read -r reply <&"$pop"
+    read -r reply <&"$pop"
+    read -r reply count octets <&"$pop"
+    exec {pop}<&-
+    [ "$reply" = +OK ] || { echo "STAT was refused: $reply $count $octets" >&2; exit 1; }
+    echo "${octets%$'\r'}"
+}
+
 # The arguments, if any, go before the program (the timer). Every run writes
-# into a folder or mbox of its own, removed only after the mailbox's last run:
-# removing hundreds of folders and files between runs leaves the file system
-# work to do (and inodes it will not reuse at once) that the next run would
-# pay for.
+# into a folder or maildir of its own, removed only after the mailbox's last
+# run: removing hundreds of folders and files between runs leaves the file
+# system work to do (and inodes it will not reuse at once) that the next run
+# would pay for.
 # shellcheck disable=SC2120,SC2119 # measure passes the timer
 varnok() {
     "$@" "$cli" fetch --host 127.0.0.1 --port "$port" --user "$user" "${varnok_tls[@]}" \
         --mail-dir "$mail" </dev/null
 }
 # shellcheck disable=SC2120,SC2119
-mpop_fetch() {
-    "$@" mpop --quiet -C "$work/mpoprc" --delivery="mbox,$mbox" --uidls-file="$mbox.uidls" bench
+before() {
+    "$@" "$cli_before" fetch --host 127.0.0.1 --port "$port" --user "$user" "${varnok_tls[@]}" \
+        --mail-dir "$mail" </dev/null
+}
+# shellcheck disable=SC2120,SC2119
+mpop() {
+    mkdir -p "$maildir/cur" "$maildir/new" "$maildir/tmp"
+    "$@" "$mpop_program" --quiet -C "$work/mpoprc" --delivery="maildir,$maildir" \
+        --uidls-file="$maildir.uidls" bench
 }
 
-# Runs varnok or mpop_fetch under /usr/bin/time -v with its output in
+# Runs varnok, before or mpop under /usr/bin/time -v with its output in
 # $work/out; sets wall (seconds, measured around it to the millisecond), cpu
 # (the program's user + system seconds, steadier than the wall clock on a
 # busy machine) and rss (KB).
@@ -185,51 +224,64 @@ check_stored() {
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+lowest() { sort -g | head -n 1; }
+highest() { sort -g | tail -n 1; }
 
 summary=()
 [ "$transport" = tls ] && make_certificates
 for mailbox in $mailboxes; do
     start_server "$mailbox"
     count=$(find "$work/expect" -mindepth 1 -maxdepth 1 -type d | wc -l)
-    echo "== $mailbox: $count message(s), server on port $port ($transport)"
+    megabytes=$(echo "$mailbox_bytes / 1000000" | bc -l)
+    printf '== %s: %d message(s), %d bytes, server on port %s (%s)\n' "$mailbox" "$count" \
+        "$mailbox_bytes" "$port" "$transport"
     # Untimed: Dovecot indexes the new mailbox on its first sessions, and
-    # both programs get into the page cache.
+    # every program gets into the page cache.
     mkdir "$work/runs"
-    mail=$work/runs/mail.0 mbox=$work/runs/mbox.0
-    mpop_fetch >/dev/null
-    varnok >"$work/out"
-    check_stored "$count"
-    for f in varnok.wall varnok.cpu varnok.rss mpop.wall mpop.cpu mpop.rss; do : >"$work/$f"; done
-    for run in $(seq 1 "$runs"); do
-        mail=$work/runs/mail.$run mbox=$work/runs/mbox.$run
-        measure varnok
-        check_stored "$count"
-        printf 'run %d  varnok  wall %7.3f s  cpu %6.2f s  peak RSS %7d KB  (%d attachments equal)\n' \
-            "$run" "$wall" "$cpu" "$rss" "$count"
-        echo "$wall" >>"$work/varnok.wall"
-        echo "$cpu" >>"$work/varnok.cpu"
-        echo "$rss" >>"$work/varnok.rss"
-        measure mpop_fetch
-        printf 'run %d  mpop    wall %7.3f s  cpu %6.2f s  peak RSS %7d KB  (mbox %d bytes)\n' \
-            "$run" "$wall" "$cpu" "$rss" "$(stat -c %s "$mbox")"
-        echo "$wall" >>"$work/mpop.wall"
-        echo "$cpu" >>"$work/mpop.cpu"
-        echo "$rss" >>"$work/mpop.rss"
+    for who in "${contenders[@]}"; do
+        mail=$work/runs/$who.mail.0 maildir=$work/runs/$who.maildir.0
+        "$who" >"$work/out"
+        [ "$who" = mpop ] || check_stored "$count"
+        for f in wall cpu rss; do : >"$work/$who.$f"; done
     done
-    vw=$(median <"$work/varnok.wall")
-    mw=$(median <"$work/mpop.wall")
-    vc=$(median <"$work/varnok.cpu")
-    mc=$(median <"$work/mpop.cpu")
-    vr=$(median <"$work/varnok.rss")
-    mr=$(median <"$work/mpop.rss")
-    summary+=("$(printf '%-7s %9.3f %9.3f %6.2f %9.2f %9.2f %10.0f %10.0f' "$mailbox" "$vw" "$mw" \
-        "$(echo "$vw / $mw" | bc -l)" "$vc" "$mc" "$vr" "$mr")")
+    for run in $(seq 1 "$runs"); do
+        # Each round starts with the next program.
+        order=()
+        for i in "${!contenders[@]}"; do
+            order+=("${contenders[$(((i + run - 1) % ${#contenders[@]}))]}")
+        done
+        for who in "${order[@]}"; do
+            mail=$work/runs/$who.mail.$run maildir=$work/runs/$who.maildir.$run
+            measure "$who"
+            if [ "$who" = mpop ]; then
+                note="($(find "$maildir/new" -type f | wc -l) messages delivered)"
+            else
+                check_stored "$count"
+                note="($count attachments equal)"
+            fi
+            printf 'run %d  %-6s  wall %7.3f s  cpu %6.2f s  peak RSS %7d KB  %s\n' \
+                "$run" "$who" "$wall" "$cpu" "$rss" "$note"
+            echo "$wall" >>"$work/$who.wall"
+            echo "$cpu" >>"$work/$who.cpu"
+            echo "$rss" >>"$work/$who.rss"
+        done
+    done
+    mpop_wall=$(median <"$work/mpop.wall")
+    for who in "${contenders[@]}"; do
+        w=$(median <"$work/$who.wall")
+        c=$(median <"$work/$who.cpu")
+        summary+=("$(printf '%-7s %-6s %8.3f %8.3f %8.3f %6.2f %8.2f %9.3f %9.0f' "$mailbox" "$who" "$w" \
+            "$(lowest <"$work/$who.wall")" "$(highest <"$work/$who.wall")" \
+            "$(echo "$w / $mpop_wall" | bc -l)" "$c" "$(echo "$c / $megabytes" | bc -l)" \
+            "$(median <"$work/$who.rss")")")
+    done
     stop_server
     rm -rf "$work/runs"
 done
 
 echo
-echo "medians of $runs runs over $transport (goal: varnok/mpop <= 1.2, varnok peak RSS < 30 MB)"
-printf '%-7s %9s %9s %6s %9s %9s %10s %10s\n' mailbox "varnok s" "mpop s" ratio \
-    "v cpu s" "m cpu s" "varnok KB" "mpop KB"
+echo "$runs rounds over $transport; wall: median and the fastest and slowest round; ratio: median"
+echo "wall / mpop's median wall (goal: varnok <= 0.6 small, <= 0.7 big; peak RSS < 30 MB)"
+printf '%-7s %-6s %8s %8s %8s %6s %8s %9s %9s\n' mailbox program "wall s" "min s" "max s" ratio \
+    "cpu s" "cpu s/MB" "RSS KB"
 printf '%s\n' "${summary[@]}"
