@@ -11,10 +11,19 @@
 
 #include <QApplication>
 #include <clocale>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 int main(int argc, char* argv[]) {
     using namespace varnok;
+    // Answered before Qt starts, so it needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("varnok " VARNOK_VERSION);
+            return 0;
+        }
+    }
     // The mail folder's name uses the user's regional date and time formats.
     std::setlocale(LC_TIME, "");
     // MIME before UUE: the order decides who claims a line.

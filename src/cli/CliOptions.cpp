@@ -48,6 +48,10 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
             options.Help = true;
             continue;
         }
+        if (arg == "--version") {
+            options.Version = true;
+            continue;
+        }
         if (arg == "--verbose" || arg == "-v") {
             options.Verbose = true;
             continue;
@@ -118,7 +122,7 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
         else if (target == &fingerprint)
             options.Fingerprint = ParseFingerprint(fingerprint);
     }
-    if (options.Help)
+    if (options.Help || options.Version)
         return options;
     if (options.Command.empty())
         throw std::invalid_argument("не задана команда (см. --help)");
@@ -154,7 +158,7 @@ std::string CliHelpText() {
                varnok-cli fetch --host СЕРВЕР [--port ПОРТ] --user ИМЯ --mail-dir ПАПКА
                           [--headers] [--delete СПИСОК] [--timeout СЕКУНДЫ]
                           [ПАРАМЕТРЫ TLS] [СПИСОК]
-               varnok-cli --help
+               varnok-cli --help | --version
 
 list  Перечисляет письма в ящике POP3 так же, как окно почтового ящика:
       одна строка на письмо, поля разделены табуляцией:
@@ -193,6 +197,7 @@ fetch Сохраняет письма так же, как кнопка "Полу
   --verbose, -v   строки состояния соединения - в стандартный поток ошибок,
                   и среди них - защищено ли соединение
   --help, -h      эта справка
+  --version       название и версия программы
 
 Параметры TLS:
   --tls РЕЖИМ     как защитить соединение:

@@ -35,6 +35,7 @@ struct TCliOptions {
     std::string DeleteList;
     bool SaveHeaders = false;
     bool Help = false;
+    bool Version = false;
 };
 
 // Reads the arguments after the program name. Raises std::invalid_argument
@@ -42,7 +43,7 @@ struct TCliOptions {
 // value, a --timeout that is no number of seconds, a --tls or --fingerprint
 // that is none of theirs, or (unless --help is given) a missing host or user,
 // or for fetch a missing --mail-dir; options of fetch given to list are
-// refused too.
+// refused too. --help and --version need nothing else.
 TCliOptions ParseCliOptions(const std::vector<std::string>& args);
 
 // The --help text.

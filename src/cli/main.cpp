@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
         std::cout << CliHelpText();
         return ExitListed;
     }
+    if (options.Version) {
+        std::cout << "varnok-cli " VARNOK_VERSION "\n";
+        return ExitListed;
+    }
     const auto password = ReadPassword("Пароль " + options.User + "@" + options.Host + ": ");
     if (!password) {
         std::cerr << "varnok-cli: нет пароля: задайте VARNOK_PASSWORD или запустите программу в терминале\n";
