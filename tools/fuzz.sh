@@ -11,7 +11,7 @@ seconds=${1:-60}
 dir=${2:-build-fuzz}
 shift $(($# < 2 ? $# : 2))
 
-bash tools/install-deps.sh
+bash tools/install-deps.sh test
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
   -DVARNOK_FUZZ=ON -DVARNOK_GUI=OFF -DVARNOK_TESTS=OFF >/dev/null

@@ -1,17 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Varnok
-# need, skipping the ones already there. Run as root (or through sudo).
+# Installs the Debian 12 packages Varnok needs, skipping the ones already
+# there. Run as root (or through sudo).
+# Usage: tools/install-deps.sh [run|test]
+#   run   building and running the program, and Dovecot for the demonstration
+#         server of tools/run.sh
+#   test  all of run, and what the tests, the fuzz targets, the benchmarks and
+#         the package need (the default)
 set -euo pipefail
 
-packages=(
+what=${1:-test}
+run_packages=(
   g++ cmake ninja-build pkg-config
-  clang libclang-rt-14-dev
   qt6-base-dev libgl-dev
   libssl-dev openssl ca-certificates
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
   dovecot-core dovecot-pop3d
-  mpop
 )
+test_packages=(
+  libgtest-dev libgmock-dev googletest
+  libbenchmark-dev mpop time bc python3
+  clang libclang-rt-14-dev
+  dpkg-dev file desktop-file-utils appstream
+)
+case "$what" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,8 +4,9 @@
 # Usage: tools/test.sh [build-folder] [extra CMake arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
+bash tools/install-deps.sh test
 dir=${1:-build}
 shift || true
-bash tools/build.sh "$dir" "$@"
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure
+# A folder tools/run.sh set up has the tests off.
+bash tools/build.sh "$dir" -DVARNOK_TESTS=ON "$@"
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure --no-tests=error
