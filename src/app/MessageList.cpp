@@ -38,11 +38,36 @@ constexpr TCellStep cellSteps[] = {
 TMessageList::TMessageList(TIdPOP3& pop3, TUserDialogs& dialogs, TMessageRowSink& rows)
     : pop3_(pop3), dialogs_(dialogs), rows_(rows) {}
 
+void TMessageList::SendAhead(int& next, int count) {
+    // Refilled once half the window has been answered, so that one write
+    // carries many commands.
+    if (pop3_.RepliesPending() > ListingWindow / 2)
+        return;
+    while (next <= count && pop3_.RepliesPending() + 2 <= ListingWindow && pop3_.CanSendAhead(2)) {
+        pop3_.SendTopAhead(next);
+        pop3_.SendListAhead(next);
+        ++next;
+    }
+}
+
 bool TMessageList::FillMessageList() {
+    try {
+        return FillRows();
+    } catch (...) {
+        // The session stays open for the next command, in step.
+        pop3_.DropPendingReplies();
+        throw;
+    }
+}
+
+bool TMessageList::FillRows() {
     // One message object serves every message.
     TIdMessage message;
     const int count = MessageCount;
+    // The first message whose TOP and LIST have not been sent ahead.
+    int next = 1;
     for (int number = 1; number <= count; ++number) {
+        SendAhead(next, count);
         message.Clear();
         pop3_.RetrieveMsgHeader(number, message);
         // A folded header shows whole: its continuation lines are part of
@@ -67,6 +92,7 @@ bool TMessageList::FillMessageList() {
                 rows_.SetMessageCell(row, step.Column, text);
             } catch (const std::exception&) {
                 dialogs_.ShowMessage(Utf8ToCp1251(step.Failure));
+                pop3_.DropPendingReplies();
                 return false;
             }
             if (step.Column == TMessageColumn::From)

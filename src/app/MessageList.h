@@ -23,10 +23,21 @@ class TMessageList {
     // the last one incomplete. Errors of the header retrieval (a refused TOP,
     // a lost connection, a header that the message object cannot take) pass
     // to the caller, again keeping the rows so far. True when every message
-    // got a complete row.
+    // got a complete row. When the session pipelines, the commands of the
+    // next messages go out ahead, at most ListingWindow at a time, and the
+    // replies are read in turn; however the listing ends early, the replies
+    // still due are read and dropped (or the connection closed), so the
+    // session is in step for the next command.
     bool FillMessageList();
 
+    // Commands (TOP and LIST, two per message) on their way at most.
+    static constexpr size_t ListingWindow = TIdPOP3::MaxCommandsAhead;
+
   private:
+    bool FillRows();
+    // Sends TOP and LIST ahead from message `next` on while the window has room.
+    void SendAhead(int& next, int count);
+
     TIdPOP3& pop3_;
     TUserDialogs& dialogs_;
     TMessageRowSink& rows_;

@@ -5,8 +5,43 @@
 
 #include <exception>
 #include <openssl/evp.h>
+#include <utility>
 
 namespace varnok {
+
+namespace {
+
+std::string TopCommand(int n) {
+    return "TOP " + IntToStr(n) + " 0";
+}
+std::string ListCommand(int n) {
+    return "LIST " + IntToStr(n);
+}
+std::string RetrCommand(int n) {
+    return "RETR " + IntToStr(n);
+}
+
+// Hands the lines of a multi-line response on and notes its end. A line of a
+// single "." can only be the end: any other line that starts with a dot has
+// it doubled (RFC 1939).
+class TResponseEndWatch : public TIdLineSource {
+  public:
+    TResponseEndWatch(TIdLineSource& lines, bool& open) : lines_(lines), open_(open) {}
+    void ReadLine(std::string& line) override {
+        lines_.ReadLine(line);
+        if (line.size() == 1 && line[0] == '.')
+            open_ = false;
+    }
+
+  private:
+    TIdLineSource& lines_;
+    bool& open_;
+};
+
+// The replies after a failed status line cannot be told apart.
+struct TOutOfStep {};
+
+} // namespace
 
 bool TIdPOP3::HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
@@ -35,15 +70,154 @@ void TIdPOP3::ClassifyReply(TIdRFCReply& reply) {
 }
 
 int TIdPOP3::ReadReply(const std::vector<int>& allowed) {
+    replyInDoubt_ = true;
     // A POP3 status reply is one line, whatever its fourth column holds.
     ReadReplyLine();
     ClassifyReply(lastReply_);
+    replyInDoubt_ = false;
     return TIdTCPClient::CheckReply(allowed);
 }
 
 int TIdPOP3::SendCommand(const std::string& text, int expected) {
-    WriteLine(text);
+    if (deferredFailure_)
+        std::rethrow_exception(std::exchange(deferredFailure_, nullptr));
+    // Replies come in the order the commands went out.
+    while (!pending_.empty() && pending_.front().Text != text)
+        ReadAndDropReply();
+    if (pending_.empty()) {
+        WriteLine(text);
+    } else {
+        pending_.pop_front();
+        FlushAhead();
+    }
     return ReadReply(expected == -1 ? std::vector<int>{} : std::vector<int>{expected});
+}
+
+bool TIdPOP3::Pipelining() const {
+    return pipelining_;
+}
+
+bool TIdPOP3::CanSendAhead(size_t commands) const {
+    return pipelining_ && !deferredFailure_ && pending_.size() + commands <= MaxCommandsAhead;
+}
+
+void TIdPOP3::SendTopAhead(int n) {
+    SendAhead(TopCommand(n), true);
+}
+
+void TIdPOP3::SendListAhead(int n) {
+    SendAhead(ListCommand(n), false);
+}
+
+void TIdPOP3::SendRetrAhead(int n) {
+    SendAhead(RetrCommand(n), true);
+}
+
+void TIdPOP3::SendAhead(std::string text, bool lines) {
+    if (!CanSendAhead())
+        return;
+    if (!unwritten_.empty())
+        unwritten_ += "\r\n";
+    unwritten_ += text;
+    pending_.push_back({std::move(text), lines});
+}
+
+void TIdPOP3::FlushAhead() {
+    if (unwritten_.empty())
+        return;
+    // WriteLine ends the text with CR LF: the commands go out in one write.
+    const std::string lines = std::exchange(unwritten_, std::string());
+    WriteLine(lines);
+}
+
+void TIdPOP3::ReadAndDropReply() {
+    FlushAhead();
+    const bool lines = pending_.front().Lines;
+    pending_.pop_front();
+    ReadReply({});
+    if (lines && lastReply_.NumericCode == ReplyOk) {
+        responseOpen_ = true;
+        SkipResponse();
+    }
+}
+
+void TIdPOP3::SkipResponse() {
+    TIdLineSource& input = LineInput();
+    std::string line;
+    for (;;) {
+        try {
+            input.ReadLine(line);
+        } catch (const EIdReadLnMaxLineLengthExceeded&) {
+            continue; // dropped up to its LF; the next line follows
+        }
+        if (line == ".")
+            break;
+    }
+    responseOpen_ = false;
+}
+
+template <class Receive> void TIdPOP3::ReceiveResponse(Receive receive) {
+    TIdLineSource& lines = LineInput();
+    TResponseEndWatch watch(lines, responseOpen_);
+    responseOpen_ = true;
+    SetLineInput(&watch);
+    try {
+        receive();
+    } catch (...) {
+        SetLineInput(&lines);
+        throw;
+    }
+    SetLineInput(&lines);
+    // Read whole: the reception ends at the "." (or the part that read it).
+    responseOpen_ = false;
+}
+
+void TIdPOP3::ForgetPending() {
+    pending_.clear();
+    unwritten_.clear();
+    responseOpen_ = false;
+}
+
+void TIdPOP3::DropReply() {
+    if (pending_.empty())
+        return;
+    try {
+        ReadAndDropReply();
+    } catch (...) {
+        deferredFailure_ = std::current_exception();
+        ForgetPending();
+        // Out of step, if it is still open: nothing more is read on it.
+        try {
+            if (IsConnected())
+                CloseTcp();
+        } catch (...) {
+        }
+    }
+}
+
+void TIdPOP3::DropPendingReplies() noexcept {
+    if (pending_.empty())
+        return;
+    try {
+        if (!IsConnected()) {
+            ForgetPending();
+            return;
+        }
+        if (replyInDoubt_)
+            throw TOutOfStep();
+        if (responseOpen_)
+            SkipResponse();
+        while (!pending_.empty())
+            ReadAndDropReply();
+        return;
+    } catch (...) {
+    }
+    ForgetPending();
+    try {
+        if (IsConnected())
+            CloseTcp();
+    } catch (...) {
+    }
 }
 
 std::string TIdPOP3::ApopTimestamp(const std::string& greetingText) {
@@ -80,6 +254,10 @@ void TIdPOP3::OpenSession(int timeout) {
     // A connect failure has closed the socket already.
     OpenTcp(timeout);
     capabilities_ = TPop3Capabilities();
+    pipelining_ = false;
+    ForgetPending();
+    replyInDoubt_ = false;
+    deferredFailure_ = nullptr;
     try {
         if (UseTLS == TIdTlsMode::Implicit)
             StartTLS();
@@ -96,6 +274,14 @@ void TIdPOP3::OpenSession(int timeout) {
         } else {
             SendCommand("USER " + Username, ReplyOk);
             SendCommand("PASS " + Password, ReplyOk);
+        }
+        // Servers may offer more once the user is known (RFC 2449).
+        if (PipelineWhenOffered) {
+            // The login's reply stays the session's last one.
+            const TIdRFCReply login = lastReply_;
+            ReadCapabilities();
+            pipelining_ = capabilities_.Has("PIPELINING");
+            lastReply_ = login;
         }
     } catch (...) {
         // The caller sees the failure that ended the login, not a failure of
@@ -129,6 +315,11 @@ void TIdPOP3::NegotiateStls() {
 }
 
 void TIdPOP3::CloseSession() {
+    // The server answers what was sent ahead before it takes QUIT; nobody
+    // reads any of it.
+    ForgetPending();
+    pipelining_ = false;
+    deferredFailure_ = nullptr;
     std::exception_ptr failure;
     try {
         if (IsConnected())
@@ -157,7 +348,7 @@ int TIdPOP3::RetrieveMsgCount() {
 }
 
 int TIdPOP3::RetrieveMsgSize(int n) {
-    SendCommand("LIST " + IntToStr(n), ReplyOk);
+    SendCommand(ListCommand(n), ReplyOk);
     const std::string s = lastReply_.Text.Empty() ? std::string() : lastReply_.Text[0];
     if (s.empty())
         return -1;
@@ -171,18 +362,20 @@ bool TIdPOP3::DeleteMsg(int n) {
 }
 
 bool TIdPOP3::RetrieveMsgHeader(int n, TIdMessage& message) {
-    SendCommand("TOP " + IntToStr(n) + " 0", ReplyOk);
+    SendCommand(TopCommand(n), ReplyOk);
     // Servers that send body lines despite the count 0 are read to the "." too.
-    ReceiveMsgHeader(message, ".");
+    ReceiveResponse([&] { ReceiveMsgHeader(message, "."); });
     return true;
 }
 
 bool TIdPOP3::RetrieveMsg(int n, TIdMessage& message) {
-    SendCommand("RETR " + IntToStr(n), -1);
+    SendCommand(RetrCommand(n), -1);
     if (lastReply_.NumericCode == ReplyOk) {
-        // A message without a body ends its header block with the "." itself.
-        if (ReceiveMsgHeader(message, "").empty())
-            ReceiveMsgBody(message, ".");
+        ReceiveResponse([&] {
+            // A message without a body ends its header block with the "." itself.
+            if (ReceiveMsgHeader(message, "").empty())
+                ReceiveMsgBody(message, ".");
+        });
     }
     return lastReply_.NumericCode == ReplyOk;
 }

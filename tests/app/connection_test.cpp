@@ -98,7 +98,7 @@ class ConnectionTest : public ::testing::Test {
     }
 
     // A server that greets and accepts USER me / PASS secret.
-    void ScriptLogin() { server_.SendLine("+OK ready").Reply("USER me", "+OK").Reply("PASS secret", "+OK"); }
+    void ScriptLogin() { server_.SendLine("+OK ready").Login("me", "secret"); }
     void StartServer() {
         server_.Start();
         fields_.Port = std::to_string(server_.Port());
@@ -131,7 +131,7 @@ TEST_F(ConnectionTest, PositiveCountSetsTheHeadingAndOpensTheMailboxWindow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
         TScriptedPop3Server server;
-        server.SendLine("+OK ready").Reply("USER me", "+OK").Reply("PASS secret", "+OK");
+        server.SendLine("+OK ready").Login("me", "secret");
         server.Reply("STAT", "+OK " + std::to_string(c.count) + " 4711");
         ScriptListing(server, c.count);
         server.Start();
@@ -158,7 +158,8 @@ TEST_F(ConnectionTest, PositiveCountSetsTheHeadingAndOpensTheMailboxWindow) {
         EXPECT_EQ(mailbox.Memo, (TLines{kOpened, kMade}));
         // The session stays open after the window has closed again.
         EXPECT_TRUE(commands.IdPOP31().IsConnected());
-        EXPECT_EQ(server.Received(), Joined({"USER me", "PASS secret", "STAT"}, ListingCommands(c.count)));
+        EXPECT_EQ(server.Received(),
+                  Joined({"USER me", "PASS secret", "CAPA", "STAT"}, ListingCommands(c.count)));
     }
 }
 
@@ -208,7 +209,7 @@ TEST_F(ConnectionTest, EmptyMailboxClosesTheSessionAndSaysNoMail) {
     EXPECT_EQ(mailbox_.Memo, (TLines{kOpened, kMade, kClosing, kClosed}));
     EXPECT_FALSE(Connected());
     FinishServer();
-    EXPECT_EQ(server_.Received(), (TLines{"USER me", "PASS secret", "STAT", "QUIT"}));
+    EXPECT_EQ(server_.Received(), (TLines{"USER me", "PASS secret", "CAPA", "STAT", "QUIT"}));
 }
 
 TEST_F(ConnectionTest, RefusedCountKeepsTheSessionAndTheOldCount) {
@@ -298,7 +299,7 @@ TEST_F(ConnectionTest, SecondPressEndsTheOldSessionAndOpensANewOne) {
     server_.Reply("STAT", "+OK 2 200");
     ScriptListing(server_, 2);
     server_.Expect("QUIT");
-    server_.Accept().SendLine("+OK again").Reply("USER me", "+OK").Reply("PASS secret", "+OK");
+    server_.Accept().SendLine("+OK again").Login("me", "secret");
     server_.Reply("STAT", "+OK 5 500");
     ScriptListing(server_, 5);
     StartServer();
@@ -319,16 +320,13 @@ TEST_F(ConnectionTest, SecondPressEndsTheOldSessionAndOpensANewOne) {
     FinishServer();
     EXPECT_EQ(server_.Connections(), 2);
     EXPECT_EQ(server_.Received(),
-              Joined(Joined(Joined({"USER me", "PASS secret", "STAT"}, ListingCommands(2)),
-                            {"QUIT", "USER me", "PASS secret", "STAT"}),
+              Joined(Joined(Joined({"USER me", "PASS secret", "CAPA", "STAT"}, ListingCommands(2)),
+                            {"QUIT", "USER me", "PASS secret", "CAPA", "STAT"}),
                      ListingCommands(5)));
 }
 
 TEST_F(ConnectionTest, FieldsAreTakenExactlyAsTyped) {
-    server_.SendLine("+OK ready")
-        .Reply("USER  Me ", "+OK")
-        .Reply("PASS p w ", "+OK")
-        .Reply("STAT", "+OK 1 1");
+    server_.SendLine("+OK ready").Login(" Me ", "p w ").Reply("STAT", "+OK 1 1");
     ScriptListing(server_, 1);
     StartServer();
     fields_.User = " Me ";
@@ -370,7 +368,7 @@ TEST_F(ConnectionTest, CloseQueryAsksOnlyWhileASessionIsOpen) {
     EXPECT_EQ(mailbox_.Status, "Отключился");
     FinishServer();
     EXPECT_EQ(server_.Received(),
-              Joined(Joined({"USER me", "PASS secret", "STAT"}, ListingCommands(1)), {"QUIT"}));
+              Joined(Joined({"USER me", "PASS secret", "CAPA", "STAT"}, ListingCommands(1)), {"QUIT"}));
 }
 
 TEST_F(ConnectionTest, DisconnectWithoutSessionStillReportsDisconnected) {
@@ -385,7 +383,7 @@ TEST_F(ConnectionTest, DisconnectWithoutSessionStillReportsDisconnected) {
 TEST_F(ConnectionTest, CommandsStartedWhileANetworkCallWaitsAreRefused) {
     // The greeting comes late: the read waits and the anti-freeze lets the
     // "user" press the connect button again and ask the dialog to close.
-    server_.Delay(700).SendLine("+OK slow").Reply("USER me", "+OK").Reply("PASS secret", "+OK");
+    server_.Delay(700).SendLine("+OK slow").Login("me", "secret");
     server_.Reply("STAT", "+OK 4 40");
     ScriptListing(server_, 4);
     StartServer();
@@ -419,7 +417,7 @@ TEST_F(ConnectionTest, CommandsStartedWhileANetworkCallWaitsAreRefused) {
     EXPECT_TRUE(Connected());
     FinishServer();
     EXPECT_EQ(server_.Connections(), 1);
-    EXPECT_EQ(server_.Received(), Joined({"USER me", "PASS secret", "STAT"}, ListingCommands(4)));
+    EXPECT_EQ(server_.Received(), Joined({"USER me", "PASS secret", "CAPA", "STAT"}, ListingCommands(4)));
 }
 
 // Closing the dialog while a call waits once was refused, leaving a window
@@ -434,11 +432,11 @@ TEST_F(ConnectionTest, ClosingTheDialogWhileANetworkCallWaitsEndsThatCall) {
         {"the greeting", [](TScriptedPop3Server& s) { s.Delay(1500).SendLine("+OK too late"); }, {}},
         {"the listing",
          [](TScriptedPop3Server& s) {
-             s.SendLine("+OK ready").Reply("USER me", "+OK").Reply("PASS secret", "+OK");
+             s.SendLine("+OK ready").Login("me", "secret");
              s.Reply("STAT", "+OK 2 20");
              s.Expect("TOP 1 0").Delay(1500).Send("+OK\r\nSubject: too late\r\n.\r\n");
          },
-         {"USER me", "PASS secret", "STAT", "TOP 1 0"}},
+         {"USER me", "PASS secret", "CAPA", "STAT", "TOP 1 0"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -497,8 +495,8 @@ TEST_F(ConnectionTest, SilentServerEndsTheCommandWithReadTimedOut) {
     commands_->Button1Click();
     EXPECT_EQ(dialogs_.Shown, (TLines{"error: Read timed out.", "message: Нет почты"}));
     FinishServer();
-    EXPECT_EQ(server_.Received(), (TLines{"USER me", "PASS secret", "STAT", "TOP 1 0", "USER me",
-                                          "PASS secret", "STAT", "QUIT"}));
+    EXPECT_EQ(server_.Received(), (TLines{"USER me", "PASS secret", "CAPA", "STAT", "TOP 1 0", "USER me",
+                                          "PASS secret", "CAPA", "STAT", "QUIT"}));
 }
 
 TEST_F(ConnectionTest, ListingOutcomesDecideWhetherTheWindowOpens) {
@@ -543,7 +541,7 @@ TEST_F(ConnectionTest, ListingOutcomesDecideWhetherTheWindowOpens) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
         TScriptedPop3Server server;
-        server.SendLine("+OK ready").Reply("USER me", "+OK").Reply("PASS secret", "+OK");
+        server.SendLine("+OK ready").Login("me", "secret");
         server.Reply("STAT", "+OK 3 30");
         c.listing(server);
         server.Start();

@@ -71,13 +71,16 @@ class FetchCommandTest : public ::testing::Test {
         RegisterMessageDecoders();
         MailDir = Utf8ToCp1251(mailDir_);
         BodyTransferEncoding.clear();
-        server_.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK");
+        ScriptLogin();
     }
+    // The login; after it the server refuses CAPA, so commands go one at a time.
+    virtual void ScriptLogin() { server_.SendLine("+OK ready").Login("u", "p"); }
     void TearDown() override { std::filesystem::current_path(savedCwd_); }
 
     void Retr(int n, const std::string& message) {
-        server_.Expect("RETR " + std::to_string(n)).Send("+OK\r\n" + test::DotStuffed(message));
+        server_.Expect("RETR " + std::to_string(n)).Send(RetrReply(message));
     }
+    static std::string RetrReply(const std::string& message) { return "+OK\r\n" + test::DotStuffed(message); }
     void Dele(int n) { server_.Reply("DELE " + std::to_string(n), "+OK"); }
 
     // Logs in and runs the command with as many messages as the window has rows.
@@ -99,7 +102,7 @@ class FetchCommandTest : public ::testing::Test {
         EXPECT_TRUE(server_.WaitDone());
         EXPECT_EQ(server_.Mismatches(), TLines{});
         TLines commands = server_.Received();
-        commands.erase(commands.begin(), commands.begin() + 2);
+        commands.erase(commands.begin(), commands.begin() + 3);
         return commands;
     }
 

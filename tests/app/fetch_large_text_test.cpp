@@ -51,7 +51,7 @@ class FetchLargeTextTest : public ::testing::Test {
         std::filesystem::create_directory(mailDir_);
         MailDir = Utf8ToCp1251(mailDir_);
         TScriptedPop3Server server;
-        server.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK");
+        server.SendLine("+OK ready").Login("u", "p");
         server.Expect("RETR 1").Send("+OK\r\n" + test::DotStuffed(message));
         server.Start();
         MessageCount = 1;

@@ -69,7 +69,7 @@ class MenuCommandsTest : public ::testing::Test {
 
     // Logs in and counts; the memo is cleared afterwards.
     void Connect() {
-        server_.SendLine("+OK ready").Reply("USER me", "+OK").Reply("PASS secret", "+OK");
+        server_.SendLine("+OK ready").Login("me", "secret");
         server_.Reply("STAT", "+OK 2 20");
         afterLogin_(server_);
         server_.Start();
@@ -116,7 +116,7 @@ TEST_F(MenuCommandsTest, DisconnectSendsQuitAndTheWindowStays) {
     EXPECT_EQ(window_.Ended, 0);
     EXPECT_EQ(window_.DialogShown, 0);
     EXPECT_EQ(window_.Caption, "ГОТОВО");
-    EXPECT_EQ(ServerReceived(), (TLines{"USER me", "PASS secret", "STAT", "QUIT"}));
+    EXPECT_EQ(ServerReceived(), (TLines{"USER me", "PASS secret", "CAPA", "STAT", "QUIT"}));
     EXPECT_EQ(server_.Mismatches(), TLines{});
 
     // Once more: nothing is open, nothing is sent.
@@ -135,7 +135,7 @@ TEST_F(MenuCommandsTest, ExitSendsQuitAndEndsWithoutAsking) {
     // No confirmation box was asked for (the script has no answer for one).
     EXPECT_EQ(dialogs_.Shown, TLines{});
     EXPECT_EQ(window_.Ended, 1);
-    EXPECT_EQ(ServerReceived(), (TLines{"USER me", "PASS secret", "STAT", "QUIT"}));
+    EXPECT_EQ(ServerReceived(), (TLines{"USER me", "PASS secret", "CAPA", "STAT", "QUIT"}));
 }
 
 TEST_F(MenuCommandsTest, ExitWithoutSessionEndsAtOnce) {

@@ -1,5 +1,6 @@
 // The message listing against a scripted POP3 server: the columns of each row,
-// the order of the exchanges, and where a failure stops the listing.
+// the order of the exchanges, and where a failure stops the listing, one
+// command at a time and with TOP and LIST sent ahead (PIPELINING).
 
 #include "app/MessageList.h"
 #include "app/RecordedRows.h"
@@ -50,18 +51,38 @@ std::string SimpleRow(int n, int size) {
            std::to_string(size) + " |  | 0";
 }
 
+// A reply to TOP with its header block.
+std::string TopReply(const std::string& headerLines) {
+    return "+OK\r\n" + Block(headerLines);
+}
+std::string ListReply(int n, int size) {
+    return "+OK " + std::to_string(n) + " " + std::to_string(size) + "\r\n";
+}
+
+// The listing's commands for messages first..last, in the order they go out.
+TLines ListingCommands(int first, int last) {
+    TLines commands;
+    for (int n = first; n <= last; ++n) {
+        commands.push_back("TOP " + std::to_string(n) + " 0");
+        commands.push_back("LIST " + std::to_string(n));
+    }
+    return commands;
+}
+
+enum class TMode { OneAtATime, Pipelined };
+
+const char* ModeName(TMode mode) {
+    return mode == TMode::Pipelined ? "pipelined" : "one at a time";
+}
+
 class MessageListTest : public ::testing::Test {
   protected:
     void SetUp() override { MessageCount = 0; }
 
-    TScriptedPop3Server& Login(TScriptedPop3Server& server) {
-        return server.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK");
+    TScriptedPop3Server& Login(TScriptedPop3Server& server, TMode mode = TMode::OneAtATime) {
+        server.SendLine("+OK ready");
+        return mode == TMode::Pipelined ? server.LoginPipelining("u", "p") : server.Login("u", "p");
     }
-    static void Message(TScriptedPop3Server& server, int n, const std::string& headerLines, int size) {
-        server.Expect("TOP " + std::to_string(n) + " 0").Send("+OK\r\n" + Block(headerLines));
-        server.Reply("LIST " + std::to_string(n), "+OK " + std::to_string(n) + " " + std::to_string(size));
-    }
-
     void Open(TScriptedPop3Server& server) {
         server.Start();
         pop_->Host = "127.0.0.1";
@@ -78,7 +99,7 @@ class MessageListTest : public ::testing::Test {
         EXPECT_TRUE(server.WaitDone());
         EXPECT_EQ(server.Mismatches(), TLines{});
         TLines commands = server.Received();
-        commands.erase(commands.begin(), commands.begin() + std::min<size_t>(2, commands.size()));
+        commands.erase(commands.begin(), commands.begin() + std::min<size_t>(3, commands.size()));
         if (!commands.empty() && commands.back() == "QUIT")
             commands.pop_back();
         return commands;
@@ -139,30 +160,34 @@ TEST_F(MessageListTest, ColumnsShowDecodedAddressesAndSubjectAndRawDateAndConten
          "+OK 7 9", "Иван П  <ivan@example.com> |  | Re: file_name and more words |  | 9 |  | 0"},
         {"a LIST reply without a number gives -1", "Subject: x\r\n", "+OK 8 many", " |  | x |  | -1 |  | 0"},
     };
-    TScriptedPop3Server server;
-    Login(server);
-    TLines expectedCommands;
-    int n = 0;
-    for (const TCase& c : cases) {
-        ++n;
-        server.Reply("TOP " + std::to_string(n) + " 0", "+OK").Send(Block(c.headers));
-        server.Reply("LIST " + std::to_string(n), c.listReply);
-        expectedCommands.push_back("TOP " + std::to_string(n) + " 0");
-        expectedCommands.push_back("LIST " + std::to_string(n));
-    }
-    Open(server);
-    MessageCount = n;
+    for (TMode mode : {TMode::OneAtATime, TMode::Pipelined}) {
+        SCOPED_TRACE(ModeName(mode));
+        TScriptedPop3Server server;
+        Login(server, mode);
+        TLines expectedCommands;
+        int n = 0;
+        for (const TCase& c : cases) {
+            ++n;
+            server.Reply("TOP " + std::to_string(n) + " 0", "+OK").Send(Block(c.headers));
+            server.Reply("LIST " + std::to_string(n), c.listReply);
+            expectedCommands.push_back("TOP " + std::to_string(n) + " 0");
+            expectedCommands.push_back("LIST " + std::to_string(n));
+        }
+        Reset();
+        Open(server);
+        MessageCount = n;
 
-    EXPECT_TRUE(Fill());
+        EXPECT_TRUE(Fill());
 
-    EXPECT_EQ(dialogs_.Shown, TLines{});
-    ASSERT_EQ(rows_.Rows.size(), std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].what);
-        EXPECT_EQ(Show(rows_.Rows[i]), cases[i].row);
+        EXPECT_EQ(dialogs_.Shown, TLines{});
+        ASSERT_EQ(rows_.Rows.size(), std::size(cases));
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].what);
+            EXPECT_EQ(Show(rows_.Rows[i]), cases[i].row);
+        }
+        // Two exchanges per message, in turn.
+        EXPECT_EQ(Finish(server), expectedCommands);
     }
-    // Two exchanges per message, strictly in turn.
-    EXPECT_EQ(Finish(server), expectedCommands);
 }
 
 TEST_F(MessageListTest, BodyLinesAfterTheHeaderDoNotShadowHeaders) {
@@ -182,6 +207,10 @@ TEST_F(MessageListTest, BodyLinesAfterTheHeaderDoNotShadowHeaders) {
     EXPECT_EQ(Finish(server), (TLines{"TOP 1 0", "LIST 1"}));
 }
 
+// Each case once with one command at a time and once with every command of
+// the listing sent ahead: the same rows, boxes and error; sent ahead, the
+// replies still due are read and dropped (NOOP then gets its own reply), or,
+// when they cannot be told apart, the connection is closed.
 TEST_F(MessageListTest, FailuresStopTheListingAndKeepTheRowsSoFar) {
     const char* const fromFailed = "Ошибка чтения/декодир заголовка FROM";
     const char* const toFailed = "Ошибка чтения/декодир заголовка TO";
@@ -190,124 +219,224 @@ TEST_F(MessageListTest, FailuresStopTheListingAndKeepTheRowsSoFar) {
     // A Q-encoded word that the message object takes but the list's decoder
     // refuses ("=," is no escape).
     const std::string badWord = "=?koi8-r?Q?a=,b?=";
+    const std::string longLine(20000, 'x');
 
     struct TCase {
         const char* what;
         int count;
-        std::function<void(TScriptedPop3Server&)> script; // after the login
+        // The server's replies to TOP 1 0, LIST 1, TOP 2 0, ... in turn; the
+        // server closes the connection after the last unless there is one
+        // for every command.
+        TLines replies;
+        size_t exchanges; // commands sent one at a time
         TLines rows;
         TLines shown;
         const char* error; // text of the error that passes, or nullptr
-        TLines commands;
+        bool closedAhead;  // sent ahead, the connection ends closed
     };
     const TCase cases[] = {
         {"refused LIST for message 3 of 5",
          5,
-         [&](TScriptedPop3Server& s) {
-             Message(s, 1, Simple(1), 11);
-             Message(s, 2, Simple(2), 22);
-             s.Reply("TOP 3 0", "+OK").Send(Block(Simple(3) + "Date: d3\r\nContent-Type: text/plain\r\n"));
-             s.Reply("LIST 3", "-ERR no such message");
-         },
+         {TopReply(Simple(1)), ListReply(1, 11), TopReply(Simple(2)), ListReply(2, 22),
+          TopReply(Simple(3) + "Date: d3\r\nContent-Type: text/plain\r\n"), "-ERR no such message\r\n",
+          TopReply(Simple(4)), ListReply(4, 44), TopReply(Simple(5)), ListReply(5, 55)},
+         6,
          {SimpleRow(1, 11), SimpleRow(2, 22), "m3@example.com |  | s3 | d3 | ~ | ~ | 0"},
          {std::string("message: ") + sizeFailed},
          nullptr,
-         {"TOP 1 0", "LIST 1", "TOP 2 0", "LIST 2", "TOP 3 0", "LIST 3"}},
+         false},
         {"connection lost during LIST",
          3,
-         [&](TScriptedPop3Server& s) {
-             Message(s, 1, Simple(1), 11);
-             s.Reply("TOP 2 0", "+OK").Send(Block(Simple(2))).Expect("LIST 2").Close();
-         },
+         {TopReply(Simple(1)), ListReply(1, 11), TopReply(Simple(2))},
+         4,
          {SimpleRow(1, 11), "m2@example.com |  | s2 |  | ~ | ~ | 0"},
          {std::string("message: ") + sizeFailed},
          nullptr,
-         {"TOP 1 0", "LIST 1", "TOP 2 0", "LIST 2"}},
+         true},
         {"From that the list cannot decode",
          3,
-         [&](TScriptedPop3Server& s) {
-             Message(s, 1, Simple(1), 11);
-             s.Reply("TOP 2 0", "+OK").Send(Block("From: " + badWord + "\r\nSubject: s2\r\n"));
-         },
+         {TopReply(Simple(1)), ListReply(1, 11), TopReply("From: " + badWord + "\r\nSubject: s2\r\n"),
+          ListReply(2, 22), TopReply(Simple(3)), ListReply(3, 33)},
+         3,
          {SimpleRow(1, 11), "~ | ~ | ~ | ~ | ~ | ~ | -"},
          {std::string("message: ") + fromFailed},
          nullptr,
-         {"TOP 1 0", "LIST 1", "TOP 2 0"}},
+         false},
         {"To that the list cannot decode",
          2,
-         [&](TScriptedPop3Server& s) {
-             s.Reply("TOP 1 0", "+OK").Send(Block("From: f@example.com\r\nTo: " + badWord + "\r\n"));
-         },
+         {TopReply("From: f@example.com\r\nTo: " + badWord + "\r\n"), ListReply(1, 11), TopReply(Simple(2)),
+          ListReply(2, 22)},
+         1,
          {"f@example.com | ~ | ~ | ~ | ~ | ~ | 0"},
          {std::string("message: ") + toFailed},
          nullptr,
-         {"TOP 1 0"}},
+         false},
         {"Subject that the list cannot decode",
          2,
-         [&](TScriptedPop3Server& s) {
-             s.Reply("TOP 1 0", "+OK").Send(Block("To: t@example.com\r\nSubject: " + badWord + "\r\n"));
-         },
+         {TopReply("To: t@example.com\r\nSubject: " + badWord + "\r\n"), ListReply(1, 11),
+          TopReply(Simple(2)), ListReply(2, 22)},
+         1,
          {" | t@example.com | ~ | ~ | ~ | ~ | 0"},
          {std::string("message: ") + subjectFailed},
          nullptr,
-         {"TOP 1 0"}},
+         false},
         {"refused TOP for message 2",
          3,
-         [&](TScriptedPop3Server& s) {
-             Message(s, 1, Simple(1), 11);
-             s.Reply("TOP 2 0", "-ERR no such message");
-         },
+         {TopReply(Simple(1)), ListReply(1, 11), "-ERR no such message\r\n", ListReply(2, 22),
+          TopReply(Simple(3)), ListReply(3, 33)},
+         3,
          {SimpleRow(1, 11)},
          {},
          "no such message\r\n",
-         {"TOP 1 0", "LIST 1", "TOP 2 0"}},
+         false},
         {"a header the message object refuses",
          3,
-         [&](TScriptedPop3Server& s) {
-             Message(s, 1, Simple(1), 11);
-             s.Reply("TOP 2 0", "+OK").Send(Block("From: <a@example.com> b@example.com\r\nSubject: s2\r\n"));
-         },
+         {TopReply(Simple(1)), ListReply(1, 11),
+          TopReply("From: <a@example.com> b@example.com\r\nSubject: s2\r\n"), ListReply(2, 22),
+          TopReply(Simple(3)), ListReply(3, 33)},
+         3,
          {SimpleRow(1, 11)},
          {},
          "@ Outside address",
-         {"TOP 1 0", "LIST 1", "TOP 2 0"}},
+         false},
         {"connection lost inside the header block",
          3,
-         [&](TScriptedPop3Server& s) {
-             Message(s, 1, Simple(1), 11);
-             s.Reply("TOP 2 0", "+OK").Send("From: cut@example.com\r\n").Close();
-         },
+         {TopReply(Simple(1)), ListReply(1, 11), "+OK\r\nFrom: cut@example.com\r\n"},
+         3,
          {SimpleRow(1, 11)},
          {},
          "Connection Closed Gracefully.",
-         {"TOP 1 0", "LIST 1", "TOP 2 0"}},
+         true},
+        {"a header line past the line limit",
+         3,
+         {TopReply(Simple(1)), ListReply(1, 11), TopReply("Subject: s2\r\n" + longLine + "\r\nTo: t\r\n"),
+          ListReply(2, 22), TopReply(Simple(3)), ListReply(3, 33)},
+         3,
+         {SimpleRow(1, 11)},
+         {},
+         "Max line length exceeded.",
+         false},
+        {"a status line neither +OK nor -ERR",
+         3,
+         {TopReply(Simple(1)), ListReply(1, 11), "+HI there\r\nSubject: s2\r\n.\r\n", ListReply(2, 22),
+          TopReply(Simple(3)), ListReply(3, 33)},
+         3,
+         {SimpleRow(1, 11)},
+         {},
+         "Unrecognized POP3 Response Header:\n\"there\r\n\"",
+         true},
     };
 
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        TScriptedPop3Server server;
-        Login(server);
-        c.script(server);
-        Reset();
-        Open(server);
-        MessageCount = c.count;
+        const TLines all = ListingCommands(1, c.count);
+        const bool closes = c.replies.size() < all.size();
+        for (TMode mode : {TMode::OneAtATime, TMode::Pipelined}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + ModeName(mode));
+            TScriptedPop3Server server;
+            Login(server, mode);
+            TLines commands;
+            if (mode == TMode::OneAtATime) {
+                for (size_t i = 0; i < c.exchanges; ++i) {
+                    server.Expect(all[i]);
+                    if (i < c.replies.size())
+                        server.Send(c.replies[i]);
+                }
+                commands.assign(all.begin(), all.begin() + static_cast<ptrdiff_t>(c.exchanges));
+            } else {
+                // Every command arrives before the first reply goes out.
+                for (const std::string& command : all)
+                    server.Expect(command);
+                std::string replies;
+                for (const std::string& reply : c.replies)
+                    replies += reply;
+                server.Send(replies);
+                if (!c.closedAhead)
+                    server.Reply("NOOP", "+OK in step");
+                commands = all;
+                if (!c.closedAhead)
+                    commands.push_back("NOOP");
+            }
+            if (closes)
+                server.Close();
+            Reset();
+            Open(server);
+            MessageCount = c.count;
 
-        std::string error;
-        bool complete = true;
-        try {
-            complete = Fill();
-        } catch (const Exception& e) {
-            error = e.Message();
-        }
+            std::string error;
+            bool complete = true;
+            try {
+                complete = Fill();
+            } catch (const Exception& e) {
+                error = e.Message();
+            }
 
-        EXPECT_EQ(Show(rows_.Rows), c.rows);
-        EXPECT_EQ(dialogs_.Shown, c.shown);
-        EXPECT_EQ(error, c.error ? c.error : "");
-        if (c.error == nullptr) {
-            EXPECT_FALSE(complete) << "a column failed";
+            EXPECT_EQ(Show(rows_.Rows), c.rows);
+            EXPECT_EQ(dialogs_.Shown, c.shown);
+            EXPECT_EQ(error, c.error ? c.error : "");
+            if (c.error == nullptr) {
+                EXPECT_FALSE(complete) << "a column failed";
+            }
+            EXPECT_EQ(pop_->RepliesPending(), 0u);
+            if (mode == TMode::Pipelined) {
+                if (c.closedAhead) {
+                    EXPECT_FALSE(pop_->IsConnected());
+                } else {
+                    EXPECT_EQ(pop_->SendCommand("NOOP", TIdPOP3::ReplyOk), TIdPOP3::ReplyOk);
+                    EXPECT_EQ(pop_->LastReply().Text.Lines(), TLines{"in step"});
+                }
+            }
+            EXPECT_EQ(Finish(server), commands);
         }
-        EXPECT_EQ(Finish(server), c.commands);
     }
+}
+
+// 40 messages: the first 32 messages' commands (64) go out before any reply
+// is read, the rest once half of them have been answered.
+TEST_F(MessageListTest, SentAheadInAWindowRefilledAtHalf) {
+    TScriptedPop3Server server;
+    Login(server, TMode::Pipelined);
+    for (const std::string& command : ListingCommands(1, 32))
+        server.Expect(command);
+    for (int n = 1; n <= 16; ++n)
+        server.Send(TopReply(Simple(n)) + ListReply(n, n * 10));
+    for (const std::string& command : ListingCommands(33, 40))
+        server.Expect(command);
+    for (int n = 17; n <= 40; ++n)
+        server.Send(TopReply(Simple(n)) + ListReply(n, n * 10));
+    Open(server);
+    MessageCount = 40;
+
+    EXPECT_TRUE(Fill());
+
+    ASSERT_EQ(rows_.Rows.size(), 40u);
+    for (int n = 1; n <= 40; ++n)
+        EXPECT_EQ(Show(rows_.Rows[static_cast<size_t>(n - 1)]), SimpleRow(n, n * 10));
+    EXPECT_EQ(Finish(server), ListingCommands(1, 40));
+}
+
+// A refused first TOP of 100 messages: the window's other replies are read
+// and dropped, and nothing beyond the window was sent.
+TEST_F(MessageListTest, AFailureSendsNothingBeyondTheWindow) {
+    TScriptedPop3Server server;
+    Login(server, TMode::Pipelined);
+    const TLines window = ListingCommands(1, 32);
+    ASSERT_EQ(window.size(), TMessageList::ListingWindow);
+    for (const std::string& command : window)
+        server.Expect(command);
+    server.Send("-ERR busy\r\n" + ListReply(1, 10));
+    for (int n = 2; n <= 32; ++n)
+        server.Send(TopReply(Simple(n)) + ListReply(n, n * 10));
+    server.Reply("NOOP", "+OK in step");
+    Open(server);
+    MessageCount = 100;
+
+    EXPECT_THROW(Fill(), EIdProtocolReplyError);
+
+    EXPECT_TRUE(rows_.Rows.empty());
+    EXPECT_EQ(pop_->SendCommand("NOOP", TIdPOP3::ReplyOk), TIdPOP3::ReplyOk);
+    TLines expected = window;
+    expected.push_back("NOOP");
+    EXPECT_EQ(Finish(server), expected);
 }
 
 TEST_F(MessageListTest, NoMessagesRetrievesNothing) {

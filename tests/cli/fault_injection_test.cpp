@@ -95,14 +95,19 @@ size_t OutputSize(const TTranscript& transcript) {
     return size;
 }
 
-TTranscript Login() {
+// With `pipelining` the list after the login names PIPELINING, and the
+// client sends its commands ahead.
+TTranscript Login(bool pipelining) {
     return {{"", "+OK POP3 ready <7.1@pop.example.org>\r\n"},
             {"CAPA", "+OK capabilities\r\nTOP\r\nUSER\r\nUIDL\r\n.\r\n"},
             {"USER u", "+OK\r\n"},
-            {"PASS p", "+OK logged in\r\n"}};
+            {"PASS p", "+OK logged in\r\n"},
+            {"CAPA", pipelining ? "+OK capabilities\r\nTOP\r\nUIDL\r\nPIPELINING\r\n.\r\n"
+                                : "-ERR unknown command\r\n"}};
 }
 
-class FaultInjectionTest : public ::testing::Test {
+// The parameter: whether the server lists PIPELINING after the login.
+class FaultInjectionTest : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         RegisterMessageDecoders();
@@ -156,8 +161,8 @@ size_t RowsBefore(const std::string& command) {
     return 0;
 }
 
-TEST_F(FaultInjectionTest, ListingCutAtEveryLine) {
-    TTranscript transcript = Login();
+TEST_P(FaultInjectionTest, ListingCutAtEveryLine) {
+    TTranscript transcript = Login(GetParam());
     transcript.push_back({"STAT", "+OK 3 3000\r\n"});
     const char* headers[] = {
         "From: =?koi8-r?B?8NLJ18XU?= <a@example.org>\r\nTo: b@example.org\r\nSubject: one\r\n"
@@ -217,14 +222,14 @@ TEST_F(FaultInjectionTest, ListingCutAtEveryLine) {
     }
 }
 
-TEST_F(FaultInjectionTest, FetchCutEvery997BytesOfARetr) {
+TEST_P(FaultInjectionTest, FetchCutEvery997BytesOfARetr) {
     const std::vector<std::pair<std::string, std::string>> attachments = {
         {"photo.jpg", test::RandomBytes(21000, 1)},
         {"notes.bin", test::PatternBytes(9000, 2)},
         {"empty.dat", std::string()},
     };
     const std::string message = test::MimeMessage(attachments);
-    TTranscript transcript = Login();
+    TTranscript transcript = Login(GetParam());
     transcript.push_back({"STAT", "+OK 1 " + std::to_string(message.size()) + "\r\n"});
     const size_t retrStart = OutputSize(transcript);
     transcript.push_back({"RETR 1", "+OK message follows\r\n" + test::DotStuffed(message)});
@@ -269,6 +274,11 @@ TEST_F(FaultInjectionTest, FetchCutEvery997BytesOfARetr) {
     }
     EXPECT_GT(runs, 40);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, FaultInjectionTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Pipelined" : "OneAtATime";
+                         });
 
 } // namespace
 } // namespace varnok

@@ -102,7 +102,7 @@ class FetchRunTest : public ::testing::Test {
         RegisterMessageDecoders();
         savedCwd_ = std::filesystem::current_path();
         mailDir_ = temp_.Path() + "/box";
-        server_.SendLine("+OK ready").Reply("CAPA", "-ERR").Reply("USER u", "+OK").Reply("PASS p", "+OK");
+        server_.SendLine("+OK ready").Reply("CAPA", "-ERR").Login("u", "p");
     }
     void TearDown() override { std::filesystem::current_path(savedCwd_); }
 
@@ -140,7 +140,7 @@ TEST_F(FetchRunTest, StoresRequestedMessagesAndDeletesThenQuits) {
     Retr(4, "From: a\r\nSubject: =?utf-8?Q?\x1b]0;t\x07_four?=\r\n\r\ny\r\n");
     server_.Reply("DELE 2", "+OK").Reply("DELE 4", "+OK").Reply("QUIT", "+OK bye");
     EXPECT_EQ(Run({"--headers", "--delete", "2-4", "1,3-4"}), ExitNotFetched);
-    EXPECT_EQ(Commands(), (TLines{"STAT", "RETR 1", "RETR 3", "RETR 4", "DELE 2", "DELE 4", "QUIT"}));
+    EXPECT_EQ(Commands(), (TLines{"CAPA", "STAT", "RETR 1", "RETR 3", "RETR 4", "DELE 2", "DELE 4", "QUIT"}));
     EXPECT_EQ(OutputLines(out_.str()),
               (TLines{"1\tstored\t_OT_a_O_one_DATE_\tHeaders.txt\tBody.txt", "3\trefused",
                       "4\tstored\t_OT_a_O_ ]0;t  four_DATE_\tHeaders.txt\tBody.txt", "2\tdeleted",
@@ -155,14 +155,14 @@ TEST_F(FetchRunTest, EverythingDoneExitsZero) {
     Retr(2, "From: a\r\nSubject: two\r\n\r\ny\r\n");
     server_.Reply("DELE 1", "+OK").Reply("DELE 2", "+OK").Reply("QUIT", "+OK bye");
     EXPECT_EQ(Run({"--delete", "all"}), ExitFetched);
-    EXPECT_EQ(Commands(), (TLines{"STAT", "RETR 1", "RETR 2", "DELE 1", "DELE 2", "QUIT"}));
+    EXPECT_EQ(Commands(), (TLines{"CAPA", "STAT", "RETR 1", "RETR 2", "DELE 1", "DELE 2", "QUIT"}));
     EXPECT_EQ(err_.str(), "");
 }
 
 TEST_F(FetchRunTest, NumbersBeyondTheCountAreAUsageError) {
     server_.Reply("STAT", "+OK 2 200").Reply("QUIT", "+OK");
     EXPECT_EQ(Run({"--delete", "3", "1"}), ExitUsage);
-    EXPECT_EQ(Commands(), (TLines{"STAT", "QUIT"}));
+    EXPECT_EQ(Commands(), (TLines{"CAPA", "STAT", "QUIT"}));
     EXPECT_EQ(out_.str(), "");
     EXPECT_EQ(err_.str(), "varnok-cli: в ящике 2 писем, письма 3 нет\n");
 }
@@ -170,7 +170,7 @@ TEST_F(FetchRunTest, NumbersBeyondTheCountAreAUsageError) {
 TEST_F(FetchRunTest, EmptyMailbox) {
     server_.Reply("STAT", "+OK 0 0").Reply("QUIT", "+OK");
     EXPECT_EQ(Run({}), ExitFetched);
-    EXPECT_EQ(Commands(), (TLines{"STAT", "QUIT"}));
+    EXPECT_EQ(Commands(), (TLines{"CAPA", "STAT", "QUIT"}));
     EXPECT_EQ(err_.str(), "varnok-cli: Нет почты\n");
 }
 

@@ -158,7 +158,7 @@ TEST(ListCommandTest, ExitStatusLinesAndMessages) {
         int status;
         TLines out;
         TLines err;
-        TLines commands; // after USER and PASS
+        TLines commands; // after USER and PASS, the CAPA after the login first
     };
     const auto message = [](TScriptedPop3Server& s, int n, const std::string& header,
                             const std::string& size) {
@@ -168,7 +168,7 @@ TEST(ListCommandTest, ExitStatusLinesAndMessages) {
     const TCase cases[] = {
         {"complete",
          [&](TScriptedPop3Server& s) {
-             s.Reply(login, "+OK").Reply("STAT", "+OK 2 300");
+             s.Reply(login, "+OK").CapaRefused().Reply("STAT", "+OK 2 300");
              message(s, 1,
                      "From: =?koi8-r?B?8NLJ18XU?= <a@example.com>\r\nto: b@example.com\r\n"
                      "Subject: =?utf-8?B?YQliDQpj?=\r\nDate: Tue, 1 Aug 2023 10:00:00 +0300\r\n"
@@ -182,17 +182,17 @@ TEST(ListCommandTest, ExitStatusLinesAndMessages) {
           "+0300\t120\ttext/plain; charset=utf-8",
           "2\t\t\tsecond\t\t-1\t"},
          {},
-         {"STAT", "TOP 1 0", "LIST 1", "TOP 2 0", "LIST 2", "QUIT"}},
+         {"CAPA", "STAT", "TOP 1 0", "LIST 1", "TOP 2 0", "LIST 2", "QUIT"}},
         {"no mail",
-         [&](TScriptedPop3Server& s) { s.Reply(login, "+OK").Reply("STAT", "+OK 0 0"); },
+         [&](TScriptedPop3Server& s) { s.Reply(login, "+OK").CapaRefused().Reply("STAT", "+OK 0 0"); },
          "",
          ExitListed,
          {},
          {"varnok-cli: Нет почты"},
-         {"STAT", "QUIT"}},
+         {"CAPA", "STAT", "QUIT"}},
         {"refused LIST for message 2 of 3",
          [&](TScriptedPop3Server& s) {
-             s.Reply(login, "+OK").Reply("STAT", "+OK 3 300");
+             s.Reply(login, "+OK").CapaRefused().Reply("STAT", "+OK 3 300");
              message(s, 1, "Subject: one\r\n", "10");
              s.Expect("TOP 2 0").Send("+OK\r\nSubject: two\r\nContent-Type: text/html\r\n.\r\n");
              s.Reply("LIST 2", "-ERR no such message");
@@ -201,10 +201,10 @@ TEST(ListCommandTest, ExitStatusLinesAndMessages) {
          ExitIncomplete,
          {"1\t\t\tone\t\t10\t", "2\t\t\ttwo\t\t\t"},
          {"varnok-cli: Ошибка чтения IdPOP31.RetrieveMsgSize(ii)"},
-         {"STAT", "TOP 1 0", "LIST 1", "TOP 2 0", "LIST 2", "QUIT"}},
+         {"CAPA", "STAT", "TOP 1 0", "LIST 1", "TOP 2 0", "LIST 2", "QUIT"}},
         {"refused TOP for message 2",
          [&](TScriptedPop3Server& s) {
-             s.Reply(login, "+OK").Reply("STAT", "+OK 3 300");
+             s.Reply(login, "+OK").CapaRefused().Reply("STAT", "+OK 3 300");
              message(s, 1, "Subject: one\r\n", "10");
              s.Reply("TOP 2 0", "-ERR message vanished");
          },
@@ -212,7 +212,7 @@ TEST(ListCommandTest, ExitStatusLinesAndMessages) {
          ExitIncomplete,
          {"1\t\t\tone\t\t10\t"},
          {"varnok-cli: message vanished"},
-         {"STAT", "TOP 1 0", "LIST 1", "TOP 2 0", "QUIT"}},
+         {"CAPA", "STAT", "TOP 1 0", "LIST 1", "TOP 2 0", "QUIT"}},
         {"wrong password",
          [&](TScriptedPop3Server& s) { s.Reply(login, "-ERR authentication failed"); },
          "",
@@ -221,19 +221,19 @@ TEST(ListCommandTest, ExitStatusLinesAndMessages) {
          {"varnok-cli: Не могу подключиться к серверу", "varnok-cli: Число писем неизвестно"},
          {"QUIT"}},
         {"refused count",
-         [&](TScriptedPop3Server& s) { s.Reply(login, "+OK").Reply("STAT", "-ERR locked"); },
+         [&](TScriptedPop3Server& s) { s.Reply(login, "+OK").CapaRefused().Reply("STAT", "-ERR locked"); },
          "",
          ExitIncomplete,
          {},
          {"varnok-cli: Число писем неизвестно"},
-         {"STAT", "QUIT"}},
+         {"CAPA", "STAT", "QUIT"}},
         {"negative count",
-         [&](TScriptedPop3Server& s) { s.Reply(login, "+OK").Reply("STAT", "+OK -5 1000"); },
+         [&](TScriptedPop3Server& s) { s.Reply(login, "+OK").CapaRefused().Reply("STAT", "+OK -5 1000"); },
          "",
          ExitIncomplete,
          {},
          {"varnok-cli: Число писем неизвестно"},
-         {"STAT", "QUIT"}},
+         {"CAPA", "STAT", "QUIT"}},
         {"port that is no number",
          [&](TScriptedPop3Server&) {},
          "11O",
@@ -282,11 +282,7 @@ TEST(ListCommandTest, ServerTextReachesStandardErrorBlanked) {
     for (const auto& [what, reply] : cases) {
         SCOPED_TRACE(what);
         TScriptedPop3Server server;
-        server.SendLine("+OK ready")
-            .Reply("CAPA", "-ERR")
-            .Reply("USER u", "+OK")
-            .Reply("PASS p", "+OK")
-            .Reply("STAT", "+OK 1 10");
+        server.SendLine("+OK ready").Reply("CAPA", "-ERR").Login("u", "p").Reply("STAT", "+OK 1 10");
         server.Reply("TOP 1 0", reply);
         server.Start();
         TCliOptions options;
@@ -335,11 +331,7 @@ TEST(ListCommandTest, TimeoutEndsTheRunAtASilentServer) {
          {"varnok-cli: Не могу подключиться к серверу", "varnok-cli: Число писем неизвестно"}},
         {"no header block",
          [](TScriptedPop3Server& s) {
-             s.SendLine("+OK ready")
-                 .Reply("CAPA", "-ERR")
-                 .Reply("USER u", "+OK")
-                 .Reply("PASS p", "+OK")
-                 .Reply("STAT", "+OK 1 10");
+             s.SendLine("+OK ready").Reply("CAPA", "-ERR").Login("u", "p").Reply("STAT", "+OK 1 10");
              s.Reply("TOP 1 0", "+OK").Delay(3000);
          },
          {"varnok-cli: Read timed out."}},
@@ -362,11 +354,7 @@ TEST(ListCommandTest, TimeoutEndsTheRunAtASilentServer) {
 
 TEST(ListCommandTest, VerboseAddsTheConnectionsStatusLines) {
     TScriptedPop3Server server;
-    server.SendLine("+OK ready")
-        .Reply("CAPA", "-ERR")
-        .Reply("USER u", "+OK")
-        .Reply("PASS p", "+OK")
-        .Reply("STAT", "+OK 0 0");
+    server.SendLine("+OK ready").Reply("CAPA", "-ERR").Login("u", "p").Reply("STAT", "+OK 0 0");
     server.Start();
     TCliOptions options;
     options.Command = "list";

@@ -110,7 +110,7 @@ class MenusTest : public ::testing::Test {
 
     // A session with a server that takes QUIT after the count.
     void Connect() {
-        server_.SendLine("+OK ready").Reply("USER me", "+OK").Reply("PASS secret", "+OK");
+        server_.SendLine("+OK ready").Login("me", "secret");
         server_.Reply("STAT", "+OK 1 10").Expect("QUIT");
         server_.Start();
         form2_->ComboHost->setEditText("127.0.0.1");

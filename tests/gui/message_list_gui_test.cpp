@@ -43,7 +43,7 @@ class MessageListGuiTest : public ::testing::Test {
         form2_ = std::make_unique<TForm2>(dialogs_, wait_);
         form1_ = std::make_unique<TForm1>(wait_);
         form2_->SetMailboxWindow(form1_.get());
-        server_.SendLine("+OK ready").Reply("USER me", "+OK").Reply("PASS pw", "+OK");
+        server_.SendLine("+OK ready").Login("me", "pw");
     }
     void TearDown() override {
         form2_->IdPOP31().CloseSession();

@@ -120,7 +120,7 @@ TEST_F(TlsGuiTest, WindowsStayLiveWhileTheHandshakeWaits) {
     EXPECT_TRUE(timerRan) << "no events were processed during the handshake";
     EXPECT_EQ(dialogs_.Shown, TLines{"message: Нет почты"});
     ASSERT_TRUE(server.WaitDone());
-    EXPECT_EQ(server.Received(), (TLines{"USER me", "PASS pw", "STAT", "QUIT"}));
+    EXPECT_EQ(server.Received(), (TLines{"USER me", "PASS pw", "CAPA", "STAT", "QUIT"}));
 }
 
 } // namespace

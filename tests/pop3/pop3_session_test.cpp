@@ -28,7 +28,8 @@ struct TPop3Fixture : ::testing::Test {
     TScriptedPop3Server& Login() {
         return server.SendLine("+OK POP3 ready")
             .Reply("USER user", "+OK")
-            .Reply("PASS s3cret", "+OK logged in");
+            .Reply("PASS s3cret", "+OK logged in")
+            .CapaRefused();
     }
 
     // Ends the session and returns every line the server received.
@@ -78,8 +79,8 @@ TEST_F(TPop3Fixture, WholeSessionSendsTheCommandsAndClassifiesReplies) {
     EXPECT_EQ(pop.RetrieveMsgCount(), 2);
     EXPECT_EQ(pop.RetrieveMsgSize(2), 120);
     EXPECT_TRUE(pop.DeleteMsg(2));
-    EXPECT_EQ(Finish(),
-              (std::vector<std::string>{"USER user", "PASS s3cret", "STAT", "LIST 2", "DELE 2", "QUIT"}));
+    EXPECT_EQ(Finish(), (std::vector<std::string>{"USER user", "PASS s3cret", "CAPA", "STAT", "LIST 2",
+                                                  "DELE 2", "QUIT"}));
     EXPECT_EQ(events, (TEvents{{TIdStatus::hsConnecting, "Connecting to 127.0.0.1."},
                                {TIdStatus::hsConnected, "Connected."},
                                {TIdStatus::hsDisconnecting, "Disconnecting."},
@@ -322,18 +323,19 @@ TEST(Pop3Apop, DigestIsLowerCaseHexMd5OfTimestampAndPassword) {
 TEST_F(TPop3Fixture, ApopLoginSendsTheDigestInsteadOfUserAndPass) {
     const std::string timestamp = "<1896.697170952.host>";
     server.SendLine("+OK ready " + timestamp + " now")
-        .Reply("APOP user " + Md5Hex(timestamp, "s3cret"), "+OK maildrop locked");
+        .Reply("APOP user " + Md5Hex(timestamp, "s3cret"), "+OK maildrop locked")
+        .CapaRefused();
     server.Start();
     pop.APOP = true;
     pop.OpenSession();
     EXPECT_EQ(pop.LastReply().Text.Lines(), std::vector<std::string>{"maildrop locked"});
-    EXPECT_EQ(Finish().size(), 2u); // APOP and QUIT, nothing else
+    EXPECT_EQ(Finish().size(), 3u); // APOP, CAPA and QUIT, nothing else
 }
 
 // POP3 has no continuation lines: a "-" in the fourth column once made the
 // client collect every line after it, without end.
 TEST_F(TPop3Fixture, AStatusLineIsOneLineWhateverItsFourthColumn) {
-    server.SendLine("+OK-hello").Reply("USER user", "+OK-name").Reply("PASS s3cret", "+OK");
+    server.SendLine("+OK-hello").Reply("USER user", "+OK-name").Reply("PASS s3cret", "+OK").CapaRefused();
     server.Expect("STAT").Send("+OK-2 300\r\n+OK 9 900\r\n").Expect("NOOP");
     server.Start();
 
@@ -343,7 +345,8 @@ TEST_F(TPop3Fixture, AStatusLineIsOneLineWhateverItsFourthColumn) {
     // The line after it is the next reply.
     EXPECT_EQ(pop.SendCommand("NOOP", TIdPOP3::ReplyOk), TIdPOP3::ReplyOk);
     EXPECT_EQ(pop.LastReply().Text.Lines(), std::vector<std::string>{"9 900"});
-    EXPECT_EQ(Finish(), (std::vector<std::string>{"USER user", "PASS s3cret", "STAT", "NOOP", "QUIT"}));
+    EXPECT_EQ(Finish(),
+              (std::vector<std::string>{"USER user", "PASS s3cret", "CAPA", "STAT", "NOOP", "QUIT"}));
 }
 
 // A CR or LF would turn the rest of the value into commands of its own.

@@ -59,7 +59,9 @@ TEST(StlsTest, CapabilityListIsReadToItsEndAndKeptWithinItsLimit) {
         .Expect("CAPA")
         .Send(list)
         .Reply("USER user", "+OK")
-        .Reply("PASS s3cret", "+OK");
+        .Reply("PASS s3cret", "+OK")
+        .Expect("CAPA")
+        .Send(list);
     server.Start();
 
     pop.OpenSession();
@@ -71,7 +73,8 @@ TEST(StlsTest, CapabilityListIsReadToItsEndAndKeptWithinItsLimit) {
     EXPECT_FALSE(pop.TlsActive());
     pop.CloseSession();
     ASSERT_TRUE(server.WaitDone());
-    // The login came right after the list: the reads stayed in step.
+    // The login came right after the list, and the CAPA after the login
+    // after the first: the reads stayed in step.
     EXPECT_EQ(server.Mismatches(), TLines{});
 }
 
@@ -83,18 +86,20 @@ TEST(StlsTest, LoginInTheClearOnlyWhereTheModeAllowsIt) {
         TLines received;
         bool refused;
     };
-    const auto login = [](TScriptedPop3Server& s) {
-        s.Reply("USER user", "+OK").Reply("PASS s3cret", "+OK");
-    };
+    const auto login = [](TScriptedPop3Server& s) { s.Login("user", "s3cret"); };
     const TCase cases[] = {
-        {"plain: no CAPA", TIdTlsMode::Plain, login, {"USER user", "PASS s3cret", "QUIT"}, false},
+        {"plain: no CAPA before the login",
+         TIdTlsMode::Plain,
+         login,
+         {"USER user", "PASS s3cret", "CAPA", "QUIT"},
+         false},
         {"STLS when offered, CAPA unknown",
          TIdTlsMode::StartTlsIfOffered,
          [&](TScriptedPop3Server& s) {
              s.Reply("CAPA", "-ERR unknown command");
              login(s);
          },
-         {"CAPA", "USER user", "PASS s3cret", "QUIT"},
+         {"CAPA", "USER user", "PASS s3cret", "CAPA", "QUIT"},
          false},
         {"STLS when offered, not listed",
          TIdTlsMode::StartTlsIfOffered,
@@ -102,7 +107,7 @@ TEST(StlsTest, LoginInTheClearOnlyWhereTheModeAllowsIt) {
              s.Expect("CAPA").Send(kCapaWithoutStls);
              login(s);
          },
-         {"CAPA", "USER user", "PASS s3cret", "QUIT"},
+         {"CAPA", "USER user", "PASS s3cret", "CAPA", "QUIT"},
          false},
         {"STLS required, not listed", TIdTlsMode::StartTlsRequired,
          [](TScriptedPop3Server& s) { s.Expect("CAPA").Send(kCapaWithoutStls); }, TLines{"CAPA", "QUIT"},

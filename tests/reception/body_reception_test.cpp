@@ -372,8 +372,7 @@ TEST(BodyReception, RetrDecodesBinaryAttachmentsExactly) {
 
     TScriptedPop3Server server;
     server.SendLine("+OK ready")
-        .Reply("USER u", "+OK")
-        .Reply("PASS p", "+OK")
+        .Login("u", "p")
         .Reply("RETR 1", "+OK")
         .Send(DotStuffed(MimeMessage(files)))
         .Reply("NOOP", "+OK");

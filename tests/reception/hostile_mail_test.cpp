@@ -29,7 +29,7 @@ struct THostileMail : ::testing::Test {
     THostileMail() { RegisterMessageDecoders(); }
 
     TScriptedPop3Server& Login() {
-        return server.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK");
+        return server.SendLine("+OK ready").Login("u", "p");
     }
 
     void Open() {

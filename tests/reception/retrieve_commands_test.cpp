@@ -16,7 +16,7 @@ struct TRetrieveCommands : ::testing::Test {
     TRetrieveCommands() { RegisterMessageDecoders(); }
 
     TScriptedPop3Server& Login() {
-        return server.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK");
+        return server.SendLine("+OK ready").Login("u", "p");
     }
 
     void Open() {
@@ -52,7 +52,7 @@ TEST_F(TRetrieveCommands, RetrieveMsgHeaderReadsTopToTheEnd) {
     EXPECT_EQ(pop.SendCommand("NOOP", TIdPOP3::ReplyOk), TIdPOP3::ReplyOk)
         << "the response was read to its end";
     const auto received = Finish();
-    EXPECT_EQ(received[2], "TOP 12 0");
+    EXPECT_EQ(received[3], "TOP 12 0");
 }
 
 TEST_F(TRetrieveCommands, RetrieveMsgHeaderRaisesOnARefusal) {
@@ -80,7 +80,7 @@ TEST_F(TRetrieveCommands, RetrieveMsgReadsHeaderAndBody) {
     EXPECT_EQ(msg.Headers().Lines(), std::vector<std::string>{"Subject: whole"});
     EXPECT_EQ(msg.Body().Lines(), (std::vector<std::string>{"first", ".", ".x"}));
     EXPECT_EQ(pop.SendCommand("NOOP", TIdPOP3::ReplyOk), TIdPOP3::ReplyOk);
-    EXPECT_EQ(Finish()[2], "RETR 12");
+    EXPECT_EQ(Finish()[3], "RETR 12");
 }
 
 TEST_F(TRetrieveCommands, RetrieveMsgOfAHeaderOnlyMessageReadsNoBody) {

@@ -86,6 +86,23 @@ TScriptedPop3Server& TScriptedPop3Server::Accept() {
     return *this;
 }
 
+TScriptedPop3Server& TScriptedPop3Server::CapaRefused() {
+    return Reply("CAPA", "-ERR unknown command");
+}
+
+TScriptedPop3Server& TScriptedPop3Server::CapaPipelining() {
+    return Reply("CAPA", "+OK capabilities follow").Send("TOP\r\nUIDL\r\nPIPELINING\r\n.\r\n");
+}
+
+TScriptedPop3Server& TScriptedPop3Server::Login(const std::string& user, const std::string& password) {
+    return Reply("USER " + user, "+OK").Reply("PASS " + password, "+OK").CapaRefused();
+}
+
+TScriptedPop3Server& TScriptedPop3Server::LoginPipelining(const std::string& user,
+                                                          const std::string& password) {
+    return Reply("USER " + user, "+OK").Reply("PASS " + password, "+OK").CapaPipelining();
+}
+
 void TScriptedPop3Server::Start() {
     if (thread_.joinable())
         throw std::logic_error("TScriptedPop3Server started twice");

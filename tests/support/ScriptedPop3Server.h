@@ -42,6 +42,16 @@ class TScriptedPop3Server {
     // Waits for the next client connection (the first is accepted implicitly).
     TScriptedPop3Server& Accept();
 
+    // The CAPA a client sends after its login, refused: the client then
+    // sends one command at a time (RFC 1939 alone).
+    TScriptedPop3Server& CapaRefused();
+    // The same CAPA answered with a list naming PIPELINING (RFC 2449): the
+    // client may send commands ahead of their replies.
+    TScriptedPop3Server& CapaPipelining();
+    // USER and PASS accepted ("+OK"), then CAPA refused or listing PIPELINING.
+    TScriptedPop3Server& Login(const std::string& user, const std::string& password);
+    TScriptedPop3Server& LoginPipelining(const std::string& user, const std::string& password);
+
     // Runs the script in the server's thread. After the last step the server
     // keeps recording lines until the client closes its end.
     void Start();
