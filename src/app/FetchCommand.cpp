@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 
 namespace varnok {
 
@@ -211,6 +212,13 @@ class TMessageStore {
 
 } // namespace
 
+// The rows whose RETR went out ahead, in row order, and the last row looked
+// at for sending ahead.
+struct TFetchCommand::TRetrAhead {
+    std::deque<int> Rows;
+    int LastLookedAt = -1;
+};
+
 struct TFetchCommand::TRowOutcome {
     bool Ticked = false;      // when the command reached the row
     bool StoredWhole = false; // retrieved and every file of it written
@@ -244,17 +252,60 @@ void TFetchCommand::ShowFailure(const std::string& text) {
 }
 
 void TFetchCommand::FetchRows(std::vector<TRowOutcome>& outcomes) {
+    try {
+        FetchTickedRows(outcomes);
+    } catch (...) {
+        // The session stays open for the next command, in step.
+        pop3_.DropPendingReplies();
+        throw;
+    }
+}
+
+void TFetchCommand::SendRetrAhead(int row, int rows, TRetrAhead& ahead) {
+    // Refilled once half the window has been answered, so that one write
+    // carries several commands.
+    if (!pop3_.Pipelining() || ahead.Rows.size() > FetchWindow / 2)
+        return;
+    for (int next = std::max(ahead.LastLookedAt, row) + 1;
+         next < rows && ahead.Rows.size() < FetchWindow && pop3_.CanSendAhead(); ++next) {
+        ahead.LastLookedAt = next;
+        if (window_.RowTicked(next)) {
+            pop3_.SendRetrAhead(next + 1);
+            ahead.Rows.push_back(next);
+        }
+    }
+}
+
+void TFetchCommand::FetchTickedRows(std::vector<TRowOutcome>& outcomes) {
     // One message object serves every message.
     TIdMessage message;
     message.SetOnInitializeISO(HeaderCharsetIsWindows1251);
     const int rows = std::min(window_.MessageRowCount(), static_cast<int>(outcomes.size()));
+    TRetrAhead ahead;
     for (int row = 0; row < rows; ++row) {
-        if (!window_.RowTicked(row))
+        // Ticks count as the command reaches the row: RETR sent ahead for a
+        // row whose tick has gone is answered and dropped.
+        const bool sentAhead = !ahead.Rows.empty() && ahead.Rows.front() == row;
+        if (sentAhead)
+            ahead.Rows.pop_front();
+        if (!window_.RowTicked(row)) {
+            if (sentAhead)
+                pop3_.DropReply();
             continue;
+        }
         TRowOutcome& outcome = outcomes[static_cast<size_t>(row)];
         outcome.Ticked = true;
         currentNumber_ = row + 1;
         report_.Retrieving(currentNumber_);
+        if (!sentAhead) {
+            // Ticked after the rows behind it were asked for: their replies,
+            // due first, are dropped when this RETR is read, and the rows are
+            // asked for again.
+            ahead.Rows.clear();
+            ahead.LastLookedAt = row;
+            pop3_.SendRetrAhead(currentNumber_);
+        }
+        SendRetrAhead(row, rows, ahead);
         message.Clear();
         if (!pop3_.RetrieveMsg(currentNumber_, message)) {
             outcome.Shortfall = Cp("сервер не выдал письмо");

@@ -58,11 +58,22 @@ class TFetchCommand {
     // The fetch button. A failure that ends the command is shown in the
     // standard error box; then nothing is deleted and the caption and the
     // connection dialog stay. Returns true when the command ran to its end.
+    // When the session pipelines, RETR for the next ticked rows goes out
+    // ahead of reading the current one, at most FetchWindow of them; a
+    // failure reads and drops the replies still due (or closes the
+    // connection), so the session is in step for the next command.
     bool btnCheckedClick();
+
+    // RETR commands on their way ahead of the current row at most.
+    static constexpr size_t FetchWindow = 16;
 
   private:
     struct TRowOutcome;
+    struct TRetrAhead;
     void FetchRows(std::vector<TRowOutcome>& outcomes);
+    void FetchTickedRows(std::vector<TRowOutcome>& outcomes);
+    // Sends RETR ahead for ticked rows after `row` while the window has room.
+    void SendRetrAhead(int row, int rows, TRetrAhead& ahead);
     bool StoreMessage(int row, TRowOutcome& outcome);
     void DeleteRows(const std::vector<TRowOutcome>& outcomes);
     void ShowFailure(const std::string& text);

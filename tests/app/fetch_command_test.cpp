@@ -15,7 +15,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -429,6 +432,198 @@ TEST_F(FetchFailureTest, CollisionNameThatCannotBeWritten) {
     Retr(1, MultipartMessage("From: a\r\nSubject: many\r\n", parts));
     ExpectEndedWithError("error: Error saving attachment.", {"RETR 1", "QUIT"});
     EXPECT_EQ(TreeOf(mailDir_ + "/_OT_a_O_many_DATE_").size(), 120u);
+}
+
+// What the command reports, one line per event.
+class TRecordingReport : public TFetchReport {
+  public:
+    TLines Events;
+    void Retrieving(int number) override { Events.push_back("retrieving " + std::to_string(number)); }
+    void Stored(int number, const std::string&, const std::vector<std::string>&, bool) override {
+        Events.push_back("stored " + std::to_string(number));
+    }
+    void Failed(int number, const std::string& text) override {
+        Events.push_back("failed " + std::to_string(number) + ": " + Cp1251ToUtf8(text));
+    }
+};
+
+// The same command when the server lists PIPELINING: RETR for the next
+// ticked rows goes out ahead of reading the current one.
+class FetchPipeliningTest : public FetchCommandTest {
+  protected:
+    void ScriptLogin() override { server_.SendLine("+OK ready").LoginPipelining("u", "p"); }
+
+    static std::string Numbered(int n) {
+        return Plain("From: a\r\nSubject: m" + std::to_string(n) + "\r\n", std::to_string(n) + "\r\n");
+    }
+    static std::string Folder(int n) { return "_OT_a_O_m" + std::to_string(n) + "_DATE_"; }
+    // Expects RETR for each number, before any reply goes out.
+    void ExpectRetr(const std::vector<int>& numbers) {
+        for (int n : numbers)
+            server_.Expect("RETR " + std::to_string(n));
+    }
+    void SendRetrReplies(int first, int last) {
+        for (int n = first; n <= last; ++n)
+            server_.Send(RetrReply(Numbered(n)));
+    }
+    // NOOP answered in turn: the session is in step.
+    void ExpectInStep() {
+        EXPECT_EQ(pop_.SendCommand("NOOP", TIdPOP3::ReplyOk), TIdPOP3::ReplyOk);
+        EXPECT_EQ(pop_.LastReply().Text.Lines(), TLines{"in step"});
+    }
+};
+
+TEST_F(FetchPipeliningTest, TickedRowsAreAskedForAheadAndStoredInTurn) {
+    window_.SetRows("x.xx.", "x...x");
+    ExpectRetr({1, 3, 4});
+    server_.Send(RetrReply(Numbered(1)) + RetrReply(Numbered(3)) + RetrReply(Numbered(4)));
+    Dele(1);
+    Dele(5);
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Finish(), (TLines{"RETR 1", "RETR 3", "RETR 4", "DELE 1", "DELE 5", "QUIT"}));
+    EXPECT_EQ(Tree(), (TLines{Folder(1), Folder(1) + "/Body.txt", Folder(3), Folder(3) + "/Body.txt",
+                              Folder(4), Folder(4) + "/Body.txt"}));
+    EXPECT_EQ(Stored(Folder(4) + "/Body.txt"), "4\r\n");
+    EXPECT_EQ(window_.Images, (std::map<int, int>{{0, 1}, {2, 1}, {3, 1}}));
+    EXPECT_EQ(window_.Caption, "ГОТОВО");
+    EXPECT_EQ(dialogs_.Shown, TLines{});
+}
+
+// 20 ticked rows: the first RETR and 16 ahead go out together; 3 more once
+// half of those have been read.
+TEST_F(FetchPipeliningTest, AheadAtMostTheWindowRefilledAtHalf) {
+    ASSERT_EQ(TFetchCommand::FetchWindow, 16u);
+    window_.SetRows(std::string(20, 'x'), "");
+    std::vector<int> first(17);
+    std::iota(first.begin(), first.end(), 1);
+    ExpectRetr(first);
+    SendRetrReplies(1, 8);
+    ExpectRetr({18, 19, 20});
+    SendRetrReplies(9, 20);
+    EXPECT_TRUE(Run());
+    TLines expected;
+    for (int n = 1; n <= 20; ++n)
+        expected.push_back("RETR " + std::to_string(n));
+    expected.push_back("QUIT");
+    EXPECT_EQ(Finish(), expected);
+    EXPECT_EQ(Tree().size(), 40u);
+}
+
+// Ticks count when the command reaches a row: a row unticked meanwhile has
+// its reply read and dropped.
+TEST_F(FetchPipeliningTest, RowUntickedAfterItsRetrWentOut) {
+    window_.SetRows("xxx", "");
+    window_.OnImage = [this](int row) {
+        if (row == 0)
+            window_.Ticked[1] = false;
+    };
+    ExpectRetr({1, 2, 3});
+    SendRetrReplies(1, 3);
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Finish(), (TLines{"RETR 1", "RETR 2", "RETR 3", "QUIT"}));
+    EXPECT_EQ(window_.Images, (std::map<int, int>{{0, 1}, {2, 1}}));
+    EXPECT_EQ(Tree(), (TLines{Folder(1), Folder(1) + "/Body.txt", Folder(3), Folder(3) + "/Body.txt"}));
+}
+
+// A row ticked behind rows already asked for is asked for in its turn: the
+// replies before it are dropped and asked for again.
+TEST_F(FetchPipeliningTest, RowTickedBehindRowsAskedFor) {
+    window_.SetRows("x.x", "");
+    window_.OnImage = [this](int row) {
+        if (row == 0)
+            window_.Ticked[1] = true;
+    };
+    ExpectRetr({1, 3});
+    SendRetrReplies(1, 1);
+    SendRetrReplies(3, 3);
+    ExpectRetr({2, 3});
+    SendRetrReplies(2, 3);
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Finish(), (TLines{"RETR 1", "RETR 3", "RETR 2", "RETR 3", "QUIT"}));
+    EXPECT_EQ(window_.Images, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}}));
+    EXPECT_EQ(Tree(), (TLines{Folder(1), Folder(1) + "/Body.txt", Folder(2), Folder(2) + "/Body.txt",
+                              Folder(3), Folder(3) + "/Body.txt"}));
+}
+
+// A failure with RETR ahead: the error box as one at a time; the replies
+// still due are read and dropped, or the connection is found closed.
+TEST_F(FetchPipeliningTest, AFailureInsideTheWindowLeavesTheSessionInStep) {
+    window_.SetRows("xxx", "xxx");
+    ExpectRetr({1, 2, 3});
+    server_.Send(RetrReply(Plain("From: a\r\nSubject: =?koi8-r?Q?=_41?=\r\n", "x\r\n")));
+    SendRetrReplies(2, 3);
+    server_.Reply("NOOP", "+OK in step");
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(dialogs_.Shown, TLines{"error: ' ' is not a valid integer value"});
+    EXPECT_EQ(pop_.RepliesPending(), 0u);
+    ExpectInStep();
+    EXPECT_EQ(Finish(), (TLines{"RETR 1", "RETR 2", "RETR 3", "NOOP", "QUIT"}));
+    EXPECT_EQ(Tree(), TLines{});
+    EXPECT_EQ(window_.Closed, 0);
+}
+
+TEST_F(FetchPipeliningTest, AReceptionFailureSkipsTheRestOfItsMessageFirst) {
+    window_.SetRows("xx", "");
+    ExpectRetr({1, 2});
+    server_.Send(RetrReply(Plain("From: a\r\nSubject: long\r\n", std::string(20000, 'y') + "\r\nrest\r\n")));
+    SendRetrReplies(2, 2);
+    server_.Reply("NOOP", "+OK in step");
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(dialogs_.Shown, TLines{"error: Max line length exceeded."});
+    ExpectInStep();
+    EXPECT_EQ(Finish(), (TLines{"RETR 1", "RETR 2", "NOOP", "QUIT"}));
+    EXPECT_EQ(Tree(), TLines{});
+}
+
+TEST_F(FetchPipeliningTest, ARefusedRetrInsideTheWindowSkipsItsRow) {
+    window_.SetRows("xxx", "");
+    ExpectRetr({1, 2, 3});
+    server_.Send(RetrReply(Numbered(1)) + "-ERR no such message\r\n" + RetrReply(Numbered(3)));
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Finish(), (TLines{"RETR 1", "RETR 2", "RETR 3", "QUIT"}));
+    EXPECT_EQ(window_.Images, (std::map<int, int>{{0, 1}, {2, 1}}));
+    EXPECT_EQ(dialogs_.Shown, TLines{});
+}
+
+TEST_F(FetchPipeliningTest, ConnectionLostInsideTheWindow) {
+    window_.SetRows("xxx", "xxx");
+    ExpectRetr({1, 2, 3});
+    server_.Send(RetrReply(Numbered(1)) + "+OK\r\nFrom: a\r\n").Close();
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(dialogs_.Shown, TLines{"error: Connection Closed Gracefully."});
+    EXPECT_EQ(pop_.RepliesPending(), 0u);
+    EXPECT_FALSE(pop_.IsConnected());
+    EXPECT_EQ(Tree(), (TLines{Folder(1), Folder(1) + "/Body.txt"}));
+    EXPECT_EQ(window_.Closed, 0);
+    pop_.CloseSession();
+    EXPECT_TRUE(server_.WaitDone());
+}
+
+// The connection lost in the reply of a row unticked meanwhile: the next row
+// that needs the server meets it, as it would had nothing been sent ahead.
+TEST_F(FetchPipeliningTest, ConnectionLostInADroppedReplyEndsTheNextRow) {
+    window_.SetRows("xxx", "");
+    window_.OnImage = [this](int row) {
+        if (row == 0)
+            window_.Ticked[1] = false;
+    };
+    TRecordingReport report;
+    ExpectRetr({1, 2, 3});
+    server_.Send(RetrReply(Numbered(1)) + "+OK\r\nFrom: a\r\n").Close();
+    MessageCount = window_.MessageRowCount();
+    server_.Start();
+    pop_.Host = "127.0.0.1";
+    pop_.Port = server_.Port();
+    pop_.Username = "u";
+    pop_.Password = "p";
+    pop_.ReadTimeout = 5000;
+    pop_.OpenSession();
+    EXPECT_FALSE(TFetchCommand(pop_, dialogs_, window_, &report).btnCheckedClick());
+    EXPECT_EQ(dialogs_.Shown, TLines{"error: Connection Closed Gracefully."});
+    EXPECT_EQ(report.Events, (TLines{"retrieving 1", "stored 1", "retrieving 3",
+                                     "failed 3: Connection Closed Gracefully."}));
+    pop_.CloseSession();
+    EXPECT_TRUE(server_.WaitDone());
 }
 
 } // namespace
