@@ -82,24 +82,38 @@ class TlsDovecotTest : public ::testing::Test {
 
 TEST_F(TlsDovecotTest, EverySessionCommandWorksOverImplicitTlsAndStls) {
     const std::string attachment = RandomBytes(3 * 1024 * 1024 + 1, 7);
-    for (TIdTlsMode mode :
-         {TIdTlsMode::Implicit, TIdTlsMode::StartTlsIfOffered, TIdTlsMode::StartTlsRequired}) {
-        SCOPED_TRACE(static_cast<int>(mode));
+    // Without the CAPA after the login, the last list is the one read
+    // before the login.
+    struct TCase {
+        TIdTlsMode mode;
+        bool pipelineWhenOffered;
+    };
+    for (const TCase c :
+         {TCase{TIdTlsMode::Implicit, true}, TCase{TIdTlsMode::StartTlsIfOffered, false},
+          TCase{TIdTlsMode::StartTlsRequired, false}, TCase{TIdTlsMode::StartTlsRequired, true}}) {
+        const TIdTlsMode mode = c.mode;
+        SCOPED_TRACE(std::to_string(static_cast<int>(mode)) +
+                     (c.pipelineWhenOffered ? ", CAPA after the login" : ""));
         server_->ClearMailbox();
         server_->AddMessage("Subject: first\r\n\r\nshort\r\n");
         server_->AddMessage(MimeMessage({{"big.bin", attachment}}));
         TTempFolder temp;
         TIdPOP3 pop;
         Configure(pop, *server_, mode);
+        pop.PipelineWhenOffered = c.pipelineWhenOffered;
 
         pop.OpenSession();
 
         EXPECT_TRUE(pop.TlsActive());
         EXPECT_EQ(pop.TlsProtocol(), "TLS 1.3");
         EXPECT_EQ(pop.TlsPeerFingerprint(), files_.Fingerprint);
-        if (mode != TIdTlsMode::Implicit) {
+        if (!c.pipelineWhenOffered) {
             // The list read again under TLS, where STLS is no longer offered.
             EXPECT_TRUE(pop.Capabilities().Has("USER"));
+            EXPECT_FALSE(pop.Capabilities().Has("STLS"));
+        } else {
+            // The list after the login, under TLS.
+            EXPECT_TRUE(pop.Pipelining());
             EXPECT_FALSE(pop.Capabilities().Has("STLS"));
         }
         EXPECT_EQ(pop.RetrieveMsgCount(), 2);
