@@ -9,6 +9,7 @@
 #include "app/forms/Unit2.h"
 #include "app/forms/WrapCheckBox.h"
 #include "gui/QtTestApp.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -202,6 +203,8 @@ TEST_F(FormsTest, StartUpFillsTheBoxesOfTheDialog) {
 TEST_F(FormsTest, StartUpThatCannotMakeTheFoldersKeepsTheBuiltInBoxes) {
     TTempFolder folder;
     std::ofstream(folder.Path() + "/file") << "x";
+    // Neither beside the program nor in the user's data folder.
+    TScopedEnvironment dataHome("XDG_DATA_HOME", folder.Path() + "/file/data");
 
     form2_->FormCreate(folder.Path() + "/file/prog");
 
