@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Times `varnok-cli list` against a private Dovecot POP3 server on loopback
-# holding N messages, for each N given (default 1000 and 10000), and prints the
-# time per message, which must stay flat as N grows.
+# Times `varnok-cli list` side by side with two floor clients in C against a
+# private Dovecot POP3 server on loopback holding N messages of about 3 KB,
+# for each N given (default 1000, 10000 and 30000):
+#   sequential floor  TOP n 0 and LIST n for each message, one at a time,
+#                     parsing nothing but where the replies end
+#                     (bench/floor/list_floor_sequential.c);
+#   pipelined floor   the same commands, 64 on their way at a time (RFC 2449
+#                     PIPELINING; bench/floor/list_floor_pipelined.c).
+# Each round runs all three, in a rotating order; the table gives the median
+# wall time with its spread (lowest to highest), the client's CPU time (user
+# and system) per listed message, and varnok-cli's median over each floor's.
+# Targets: at most 0.35 x the sequential floor, at most 1.3 x the pipelined one.
 #
 # Usage: bench/list_bench.sh [build-folder] [N...]
-#   build-folder  holds src/cli/varnok-cli (default: build)
-#   RUNS=3        timed runs per N (after one untimed run that lets Dovecot
-#                 index the new messages); the best run counts.
+#   build-folder  holds src/cli/varnok-cli, best a Release build
+#                 (-DCMAKE_BUILD_TYPE=Release -DVARNOK_BENCH=ON; default: build)
+#   ROUNDS=5      timed rounds per N, after one untimed run of each client
+#                 (Dovecot indexes the new messages on the first session)
 #
 # Dovecot runs with its own configuration, Maildir and user in a fresh folder
 # under /tmp, as the integration tests run it; nothing of the system's Dovecot
@@ -17,12 +27,13 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 shift || true
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(1000 10000)
-runs=${RUNS:-3}
+[ ${#sizes[@]} -gt 0 ] || sizes=(1000 10000 30000)
+rounds=${ROUNDS:-5}
 cli=$build/src/cli/varnok-cli
 [ -x "$cli" ] || { echo "no $cli: build the target varnok-cli first" >&2; exit 2; }
 dovecot=$(PATH=$PATH:/usr/sbin:/usr/local/sbin command -v dovecot) ||
     { echo "Dovecot is not installed (package dovecot-pop3d)" >&2; exit 2; }
+cc=${CC:-cc}
 
 dir=$(mktemp -d /tmp/vlbXXXXXX)
 chmod 0711 "$dir"
@@ -35,6 +46,10 @@ cleanup() {
     rm -rf "$dir"
 }
 trap cleanup EXIT
+
+for floor in sequential pipelined; do
+    "$cc" -O2 -Wall -Wextra -o "$dir/list_floor_$floor" "bench/floor/list_floor_$floor.c"
+done
 
 # Dovecot refuses root as the mail owner; nobody owns the mailbox then.
 if [ "$(id -u)" -eq 0 ]; then uid=65534 gid=65534; else uid=$(id -u) gid=$(id -g); fi
@@ -85,9 +100,10 @@ EOF
     sleep 0.05
 done
 
-# Writes messages 1..N into new/ the Maildir way (tmp/, then a rename), with
-# the sizes in the file names so Dovecot need not read a file to LIST it.
-# Headers of the kinds the list decodes: encoded words, a folded subject.
+# Writes messages 1..N of about 3 KB into new/ the Maildir way (tmp/, then a
+# rename), with the sizes in the file names so Dovecot need not read a file
+# to LIST it. Headers of the kinds the list decodes: encoded words, a folded
+# subject.
 load_messages() {
     python3 - "$mail" "$1" "$uid" "$gid" <<'EOF'
 import os, sys
@@ -105,7 +121,7 @@ for i in range(1, n + 1):
         f"Message-Id: <{i}@example.org>\r\n"
         f"Content-Type: text/plain; charset=utf-8\r\n"
         f"\r\n"
-        + "body line of some length to make the message look real\r\n" * 20
+        + "body line of some length to make the message look real\r\n" * 48
     ).encode()
     name = f"{1700000000 + i}.M{i}P1.varnok,S={len(raw)},W={len(raw)}"
     tmp = os.path.join(mail, "tmp", name)
@@ -118,27 +134,58 @@ EOF
     if [ "$(id -u)" -eq 0 ]; then chown -R "$uid:$gid" "$dir/mail" "$dir/home"; fi
 }
 
-run_list() {
-    VARNOK_PASSWORD=testpass "$cli" list --host 127.0.0.1 --port "$port" --user testuser </dev/null
+run_client() { # name count
+    case $1 in
+    varnok-cli)
+        VARNOK_PASSWORD=testpass "$cli" list --host 127.0.0.1 --port "$port" --user testuser </dev/null ;;
+    *) "$dir/list_floor_${1% floor}" "$port" testuser testpass "$2" ;;
+    esac
 }
 
-# Real time of the run, and the CPU time of varnok-cli itself (the rest of
-# the real time is Dovecot's and the network's).
+clients=("varnok-cli" "sequential floor" "pipelined floor")
+results=$dir/results
+: >"$results"
 TIMEFORMAT='%R %U %S'
-printf '%8s %10s %16s %16s\n' messages "best s" "us per message" "client CPU us/m"
 for n in "${sizes[@]}"; do
     load_messages "$n"
     # Untimed: Dovecot indexes the new messages on the first session.
-    lines=$(run_list | wc -l)
+    lines=$(run_client varnok-cli "$n" | wc -l)
     [ "$lines" -eq "$n" ] || { echo "listed $lines of $n messages" >&2; cat "$dir/dovecot.log" >&2; exit 1; }
-    best= bestCpu=
-    for _ in $(seq 1 "$runs"); do
-        read -r real user sys < <({ time run_list >/dev/null; } 2>&1)
-        if [ -z "$best" ] || [ "$(echo "$real < $best" | bc -l)" -eq 1 ]; then
-            best=$real
-            bestCpu=$(echo "$user + $sys" | bc -l)
-        fi
+    for client in "${clients[@]:1}"; do
+        run_client "$client" "$n" >/dev/null || { echo "$client failed" >&2; exit 1; }
     done
-    printf '%8d %10.3f %16.1f %16.1f\n' "$n" "$best" "$(echo "$best * 1000000 / $n" | bc -l)" \
-        "$(echo "$bestCpu * 1000000 / $n" | bc -l)"
+    for round in $(seq 0 $((rounds - 1))); do
+        for k in 0 1 2; do
+            client=${clients[$(((round + k) % 3))]}
+            { time run_client "$client" "$n" >/dev/null 2>"$dir/err"; } 2>"$dir/time" ||
+                { echo "$client failed: $(cat "$dir/err")" >&2; exit 1; }
+            read -r real user sys <"$dir/time"
+            echo "$n|$client|$real|$user|$sys" >>"$results"
+        done
+    done
 done
+
+python3 - "$results" <<'EOF'
+import statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    n, client, real, user, sys_ = line.strip().split("|")
+    rows.setdefault((int(n), client), []).append((float(real), float(user) + float(sys_)))
+print(f"{'messages':>8}  {'client':<17} {'median s':>9}  {'spread s':>15}  {'CPU us/msg':>10}  "
+      f"{'x seq floor':>11}  {'x pipe floor':>12}")
+for n in sorted({n for n, _ in rows}):
+    median = {c: statistics.median(r for r, _ in rows[(n, c)]) for (m, c) in rows if m == n}
+    for client in ("varnok-cli", "sequential floor", "pipelined floor"):
+        runs = rows[(n, client)]
+        walls = [r for r, _ in runs]
+        cpu = statistics.median(c for _, c in runs) * 1e6 / n
+        ratios = ""
+        if client == "varnok-cli":
+            seq = median[client] / median["sequential floor"]
+            pipe = median[client] / median["pipelined floor"]
+            ratios = (f"{seq:>10.3f}{'*' if seq > 0.35 else ' '}  "
+                      f"{pipe:>11.3f}{'*' if pipe > 1.3 else ' '}")
+        print(f"{n:>8}  {client:<17} {median[client]:>9.3f}  {min(walls):>7.3f}-{max(walls):<7.3f}  "
+              f"{cpu:>10.1f}  {ratios}")
+print("* above its target (0.35 x the sequential floor, 1.3 x the pipelined floor)")
+EOF
