@@ -157,10 +157,10 @@ ETlsCertificateError::ETlsCertificateError(TProblem problem, std::string host, s
 
 struct TTlsSession::TState {
     struct TContextFree {
-        void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
+        void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
     };
     struct TSslFree {
-        void operator()(SSL* ssl) const { SSL_free(ssl); }
+        void operator()(SSL* connection) const { SSL_free(connection); }
     };
 
     TTlsCheck check;
@@ -248,7 +248,9 @@ TTlsSession::TTlsSession(int socket, const TTlsCheck& check) : state_(std::make_
     } else {
         // Server Name Indication, and the name check of RFC 6125: no partial
         // wildcards such as "f*.example.com".
-        SSL_set_tlsext_host_name(ssl, host.c_str());
+        // SSL_set_tlsext_host_name spelled out: the macro casts in C's way.
+        SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                 const_cast<char*>(host.c_str()));
         SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
         if (SSL_set1_host(ssl, host.c_str()) != 1)
             throw ETlsError("TLS cannot check the host name " + host + ": " + OpenSslReason("unknown"));

@@ -124,7 +124,7 @@ TEST_F(FetchGuiTest, StoresTickedRowsAndDeletesHighlightedOnesWhenTheSessionClos
                 "_OT_a@example.org_O_one_DATE_/Headers.txt", "_OT_a@example.org_O_three_DATE_",
                 "_OT_a@example.org_O_three_DATE_/Body.txt", "_OT_a@example.org_O_three_DATE_/Headers.txt"}));
     // The server removes messages 2 and 3 once it has taken the QUIT.
-    EXPECT_TRUE(WaitFor([this] { return server_->Count() == 1; }, 5000)) << server_->Count();
+    EXPECT_TRUE(WaitFor([] { return server_->Count() == 1; }, 5000)) << server_->Count();
 }
 
 TEST_F(FetchGuiTest, CancelInTheCloseQueryKeepsTheSessionAndTheDeletionsPending) {
@@ -137,7 +137,7 @@ TEST_F(FetchGuiTest, CancelInTheCloseQueryKeepsTheSessionAndTheDeletionsPending)
     EXPECT_TRUE(form2_->IdPOP31().IsConnected());
     EXPECT_EQ(server_->Count(), 3);
     form2_->IdPOP31().CloseSession();
-    EXPECT_TRUE(WaitFor([this] { return server_->Count() == 1; }, 5000)) << server_->Count();
+    EXPECT_TRUE(WaitFor([] { return server_->Count() == 1; }, 5000)) << server_->Count();
 }
 
 } // namespace
