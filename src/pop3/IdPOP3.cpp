@@ -81,6 +81,13 @@ int TIdPOP3::ReadReply(const std::vector<int>& allowed) {
 int TIdPOP3::SendCommand(const std::string& text, int expected) {
     if (deferredFailure_)
         std::rethrow_exception(std::exchange(deferredFailure_, nullptr));
+    // What a failure left of a response is read when replies follow it, and
+    // left unread otherwise, as one command at a time leaves it.
+    if (responseOpen_) {
+        if (!pending_.empty())
+            SkipResponse();
+        responseOpen_ = false;
+    }
     // Replies come in the order the commands went out.
     while (!pending_.empty() && pending_.front().Text != text)
         ReadAndDropReply();

@@ -314,6 +314,21 @@ TEST_F(PipeliningTest, AFailureInsideAWindowDrainsOrCloses) {
     }
 }
 
+// The next reply due is read after the rest of a response a failure broke
+// off, also without DropPendingReplies.
+TEST_F(PipeliningTest, TheReplyDueAfterABrokenResponseIsItsCommands) {
+    const std::string longLine(20000, 'h');
+    LoggedIn().Expect("TOP 1 0").Expect("LIST 1").Send("+OK\r\nSubject: a\r\n" + longLine +
+                                                       "\r\nX-Left: b\r\n.\r\n+OK 1 111\r\n");
+    Open();
+    pop_.SendTopAhead(1);
+    pop_.SendListAhead(1);
+    TIdMessage message;
+    EXPECT_THROW(pop_.RetrieveMsgHeader(1, message), EIdReadLnMaxLineLengthExceeded);
+    EXPECT_EQ(pop_.RetrieveMsgSize(1), 111);
+    EXPECT_EQ(Finish(), (TLines{"TOP 1 0", "LIST 1", "QUIT"}));
+}
+
 // Nothing sent ahead: a failure leaves the rest of its response unread, as
 // one command at a time always did.
 TEST_F(PipeliningTest, WithNothingAheadTheRestOfAResponseStaysUnread) {
