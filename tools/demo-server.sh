@@ -90,8 +90,16 @@ write_config() {
         echo "}"
         echo "ssl = no"
         if [ "$(id -u)" -ne 0 ]; then
+            # Everything runs as the user, and only root may chroot.
             echo "default_internal_user = $(id -un)"
+            echo "default_internal_group = $(id -gn)"
             echo "default_login_user = $(id -un)"
+            echo "service pop3-login {"
+            echo "  chroot ="
+            echo "}"
+            echo "service anvil {"
+            echo "  chroot ="
+            echo "}"
         fi
     } >"$dir/dovecot.conf"
 }
