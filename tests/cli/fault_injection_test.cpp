@@ -276,8 +276,8 @@ TEST_P(FaultInjectionTest, FetchCutEvery997BytesOfARetr) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FaultInjectionTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Pipelined" : "OneAtATime";
+                         [](const ::testing::TestParamInfo<bool>& mode) {
+                             return mode.param ? "Pipelined" : "OneAtATime";
                          });
 
 } // namespace
