@@ -4,7 +4,9 @@
 # seeds and the reception fixtures (with tests/fuzz/<name>.dict when there is
 # one). A crash or a failed check fails the run and leaves the input in
 # <build>/artifacts.
+# Targets run side by side, one per processor.
 # Usage: tools/fuzz.sh [seconds per target (60)] [build folder (build-fuzz)] [target names...]
+#   FUZZ_CMAKE_ARGS="-DVARNOK_WERROR=ON ..." adds CMake arguments
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -13,9 +15,12 @@ shift $(($# < 2 ? $# : 2))
 
 bash tools/install-deps.sh test
 
+# The same build gives the command-line program and the benchmarks without
+# the windows, so CI also sees that the code builds with clang and without Qt.
+# shellcheck disable=SC2086
 cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
-  -DVARNOK_FUZZ=ON -DVARNOK_GUI=OFF -DVARNOK_TESTS=OFF >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target varnok_fuzzers
+  -DVARNOK_FUZZ=ON -DVARNOK_GUI=OFF -DVARNOK_TESTS=OFF -DVARNOK_BENCH=ON ${FUZZ_CMAKE_ARGS:-} >/dev/null
+cmake --build "$dir" -j"$(nproc)"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -28,20 +33,41 @@ fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$dir/artifacts" "$dir/logs"
-for name in "${targets[@]}"; do
-  corpus="$dir/corpus/$name"
+
+# Runs one target; its exit status says whether it stayed clean.
+fuzz_one() {
+  local name=$1 corpus="$dir/corpus/$1" log="$dir/logs/$1.log"
   mkdir -p "$corpus"
-  seeds=(tests/reception/fixtures)
+  local seeds=(tests/reception/fixtures)
   [ -d "tests/fuzz/seeds/$name" ] && seeds+=("tests/fuzz/seeds/$name")
-  options=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1
+  local options=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1
     -artifact_prefix="$dir/artifacts/$name-")
   [ -f "tests/fuzz/$name.dict" ] && options+=(-dict="tests/fuzz/$name.dict")
-  log="$dir/logs/$name.log"
-  if ! "$dir/tests/fuzz/fuzz_$name" "${options[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
-    tail -n 60 "$log"
+  "$dir/tests/fuzz/fuzz_$name" "${options[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1
+}
+
+# One target per processor at a time.
+declare -A running=()
+failed=()
+collect() { # waits for one target to end and reports it
+  local pid status=0 name
+  wait -n -p pid || status=$?
+  name=${running[$pid]}
+  unset "running[$pid]"
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$dir/logs/$name.log"
     echo "fuzz_$name failed; the input is in $dir/artifacts" >&2
-    exit 1
+    failed+=("$name")
+    return
   fi
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  local runs
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/logs/$name.log")
   echo "fuzz_$name: ${runs:-?} runs in ${seconds} s, no failure"
+}
+for name in "${targets[@]}"; do
+  [ ${#running[@]} -lt "$(nproc)" ] || collect
+  fuzz_one "$name" &
+  running[$!]=$name
 done
+while [ ${#running[@]} -gt 0 ]; do collect; done
+[ ${#failed[@]} -eq 0 ] || exit 1

@@ -18,7 +18,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev mpop time bc python3
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-tidy clang-format
   dpkg-dev file desktop-file-utils appstream
 )
 case "$what" in

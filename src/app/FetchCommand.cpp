@@ -74,7 +74,7 @@ class TMessageStore {
 
     void SaveHeaders() {
         message_.SaveToFile(FsPath(folder_ + "/Headers.txt"), true);
-        files_.push_back("Headers.txt");
+        files_.emplace_back("Headers.txt");
     }
 
     // A message without parts: its body decoded by its transfer encoding
@@ -174,7 +174,7 @@ class TMessageStore {
     // has afterwards.
     std::string AddPictureExtension(const std::string& name) {
         const std::string path = FsPath(folder_ + "/" + name);
-        const std::string extended = name + PictureExtension(ReadFileHead(path, PictureSniffBytes));
+        std::string extended = name + PictureExtension(ReadFileHead(path, PictureSniffBytes));
         if (RenameNoReplace(path, FsPath(folder_ + "/" + extended)))
             return extended;
         dialogs_.ShowMessage("ERR= " + IntToStr(errno) + Cp(" - Ошибка переименования прикрепленного файла"));
@@ -184,7 +184,8 @@ class TMessageStore {
     void SaveText(const TIdText& text, int partNumber) {
         if (text.IsBlank())
             return;
-        const std::string name = "Text" + IntToStr(static_cast<int64_t>(number_) * 1000 + partNumber * 10) +
+        const std::string name = "Text" +
+                                 IntToStr(static_cast<int64_t>(number_) * 1000 + int64_t{partNumber} * 10) +
                                  (IsHtmlContentType(text.ContentType()) ? ".htm" : ".txt");
         // From memory or, for a text too large for it, from its file.
         TFileStream file(FsPath(folder_ + "/" + name), TFileMode::Create);
@@ -321,7 +322,9 @@ void TFetchCommand::FetchTickedRows(std::vector<TRowOutcome>& outcomes) {
         BodyTransferEncoding = HeaderValue(headers, "Content-Transfer-Encoding");
         window_.SetMessageImage(row, ImageFetched);
 
-        store.MakeFolder("_OT_" + from + "_O_" + subject + "_DATE_" + date);
+        std::string folderName = "_OT_";
+        folderName.append(from).append("_O_").append(subject).append("_DATE_").append(date);
+        store.MakeFolder(folderName);
         if (window_.SaveHeadersTicked())
             store.SaveHeaders();
         if (message.MessageParts().Count() == 0)

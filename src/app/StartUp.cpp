@@ -106,7 +106,7 @@ std::string WorkingFolder(const std::string& programDir) {
 }
 
 std::string ProgramHelpFile(const std::string& programDir) {
-    const std::string beside = JoinPath(programDir, HelpFileName);
+    std::string beside = JoinPath(programDir, HelpFileName);
     if (HelpFileBeside(programDir))
         return beside;
     const std::string installed = InstalledHelpFile(Cp1251ToUtf8(programDir));

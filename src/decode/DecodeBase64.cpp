@@ -43,7 +43,8 @@ std::string DecodeBase64(std::string_view text) {
             const int8_t a = kValues[in[i]], b = kValues[in[i + 1]], c = kValues[in[i + 2]],
                          d = kValues[in[i + 3]];
             if ((a | b | c | d) >= 0) {
-                const uint32_t w = a, x = b, y = c, z = d;
+                const uint32_t w = static_cast<uint8_t>(a), x = static_cast<uint8_t>(b),
+                               y = static_cast<uint8_t>(c), z = static_cast<uint8_t>(d);
                 out[0] = static_cast<char>((w << 2) | (x >> 4));
                 out[1] = static_cast<char>((x << 4) | (y >> 2));
                 out[2] = static_cast<char>((y << 6) | z);

@@ -43,7 +43,7 @@ void DecodeQP(std::string& text) {
     const void* first = std::memchr(data, codec::kQpEscape, size);
     if (first == nullptr)
         return;
-    size_t read = static_cast<size_t>(static_cast<const char*>(first) - data);
+    auto read = static_cast<size_t>(static_cast<const char*>(first) - data);
     size_t write = read;
     while (read < size) {
         const char c = data[read];

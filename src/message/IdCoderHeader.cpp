@@ -258,7 +258,7 @@ std::string DecodeHeaderWords(std::string_view value) {
 
 std::string EncodeHeaderWords(std::string_view text, std::string_view specials, char headerEncoding,
                               TTransfer transfer, std::string_view charSet) {
-    const std::string s = transfer == TTransfer::iso2022jp ? ShiftJisToJis(text) : std::string(text);
+    std::string s = transfer == TTransfer::iso2022jp ? ShiftJisToJis(text) : std::string(text);
     if (headerEncoding == '8')
         return s;
 

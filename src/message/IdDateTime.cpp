@@ -128,7 +128,8 @@ TDateTime LocalOffsetFromUtcAt(std::time_t at) {
     // The bias is counted in minutes west of Greenwich.
     const long bias = -*eastSeconds / 60;
     const long magnitude = std::labs(bias);
-    const TDateTime span = (magnitude / 60) / HoursPerDay + (magnitude % 60) / MinsPerDay;
+    const long hours = magnitude / 60, minutes = magnitude % 60;
+    const TDateTime span = hours / HoursPerDay + minutes / MinsPerDay;
     return bias <= 0 ? span : -span;
 }
 

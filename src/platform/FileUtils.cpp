@@ -298,8 +298,9 @@ void ReplaceWholeFile(const std::string& path, const std::string& content) {
     int openError = 0;
     auto createTemporary = [&]() -> int {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            temporary =
-                folder + "." + name + ".new" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+            temporary = folder;
+            temporary.append(".").append(name).append(".new").append(std::to_string(::getpid()));
+            temporary.append("-").append(std::to_string(counter++));
             // O_EXCL: never a file someone else made; the mode obeys the umask.
             const int created = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (created >= 0)

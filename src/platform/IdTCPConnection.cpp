@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kConnectStepMs = 125;
 constexpr int kServicedConnectLimitMs = 120000;
-constexpr size_t kRecvChunk = 64 * 1024;
+constexpr size_t kRecvChunk = size_t{64} * 1024;
 
 std::string ErrorText(int err) {
     return std::system_category().message(err);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace varnok {
 
@@ -89,8 +90,9 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
     buffer_ = std::make_unique<char[]>(BufferSize);
 }
 
-TFileStream::TFileStream(int fd, const std::string& fileName)
-    : fileName_(fileName), fd_(fd), writable_(true), buffer_(std::make_unique<char[]>(BufferSize)) {}
+TFileStream::TFileStream(int fd, std::string fileName)
+    : fileName_(std::move(fileName)), fd_(fd), writable_(true),
+      buffer_(std::make_unique<char[]>(BufferSize)) {}
 
 void ForEachFilePiece(const std::string& path, const std::function<bool(std::string_view piece)>& piece) {
     TFileStream file(path, TFileMode::OpenRead);

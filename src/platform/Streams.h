@@ -68,7 +68,7 @@ class TFileStream : public TStream {
     TFileStream(const std::string& fileName, TFileMode mode);
     // Takes over a descriptor open for reading and writing (closed with the
     // stream); fileName is what errors name.
-    TFileStream(int fd, const std::string& fileName);
+    TFileStream(int fd, std::string fileName);
     // Flushes what is still buffered. A failure here cannot be reported, so
     // writers that must know call Flush() first.
     ~TFileStream() override;

@@ -258,7 +258,10 @@ TTlsSession::TTlsSession(int socket, const TTlsCheck& check) : state_(std::make_
     BIO* bio = BIO_new(SocketMethod());
     if (bio == nullptr)
         throw ETlsError("TLS cannot be set up: " + OpenSslReason("out of memory"));
-    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(socket)));
+    // The socket travels in the BIO's pointer-sized slot, as OpenSSL's own
+    // socket BIO keeps it.
+    BIO_set_data(bio,
+                 reinterpret_cast<void*>(static_cast<intptr_t>(socket))); // NOLINT(performance-no-int-to-ptr)
     SSL_set_bio(ssl, bio, bio);
 }
 

@@ -245,7 +245,7 @@ std::string TIdPOP3::ApopDigest(const std::string& timestamp, const std::string&
         throw EIdException("MD5 digest failed.");
     static const char hex[] = "0123456789abcdef";
     std::string text;
-    text.reserve(size * 2);
+    text.reserve(size_t{size} * 2);
     for (unsigned int i = 0; i < size; ++i) {
         text += hex[digest[i] >> 4];
         text += hex[digest[i] & 0x0f];

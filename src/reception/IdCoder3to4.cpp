@@ -47,7 +47,7 @@ void TIdDecoder4to3::DecodeGroups(const char* text, size_t length, TStream& dest
         // Fill characters count only in the third and fourth place of a group.
         out += in[2] == fill ? 1 : (in[3] == fill ? 2 : 3);
     }
-    size_t produced = static_cast<size_t>(out - output_.data());
+    auto produced = static_cast<size_t>(out - output_.data());
     if (produced > 0)
         destination.Write(output_.data(), produced);
 }

@@ -73,7 +73,7 @@ void TIdDecoderQuotedPrintable::Decode(std::string_view text, TStream& destinati
             *out++ = static_cast<char>(value);
         }
     }
-    const size_t produced = static_cast<size_t>(out - output_.data());
+    const auto produced = static_cast<size_t>(out - output_.data());
     if (produced > 0)
         destination.Write(output_.data(), produced);
 }

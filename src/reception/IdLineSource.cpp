@@ -14,9 +14,11 @@ void TIdStreamLineSource::ReadLine(std::string& line) {
     size_t scanned = pos_;
     for (;;) {
         const char* start = buffer_.data() + scanned;
-        const void* lf = std::memchr(start, '\n', buffer_.size() - scanned);
+        // A search for a byte, not a copy of a string: no terminator is meant.
+        const void* lf =
+            std::memchr(start, '\n', buffer_.size() - scanned); // NOLINT(bugprone-not-null-terminated-result)
         if (lf != nullptr) {
-            const size_t end = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.data());
+            const auto end = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.data());
             const size_t len = end - pos_; // a CR before the LF counts
             const size_t begin = pos_;
             pos_ = end + 1;

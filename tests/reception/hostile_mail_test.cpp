@@ -28,9 +28,7 @@ struct THostileMail : ::testing::Test {
 
     THostileMail() { RegisterMessageDecoders(); }
 
-    TScriptedPop3Server& Login() {
-        return server.SendLine("+OK ready").Login("u", "p");
-    }
+    TScriptedPop3Server& Login() { return server.SendLine("+OK ready").Login("u", "p"); }
 
     void Open() {
         server.Start();

@@ -15,9 +15,7 @@ struct TRetrieveCommands : ::testing::Test {
 
     TRetrieveCommands() { RegisterMessageDecoders(); }
 
-    TScriptedPop3Server& Login() {
-        return server.SendLine("+OK ready").Login("u", "p");
-    }
+    TScriptedPop3Server& Login() { return server.SendLine("+OK ready").Login("u", "p"); }
 
     void Open() {
         server.Start();

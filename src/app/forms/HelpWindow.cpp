@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace varnok {
 
 namespace {
@@ -23,8 +25,8 @@ QUrl TopicUrl(const QUrl& file, const QString& topic) {
 
 } // namespace
 
-THelpBrowser::THelpBrowser(const QUrl& file, const QString& html, QWidget* parent)
-    : QTextBrowser(parent), file_(file), html_(html) {
+THelpBrowser::THelpBrowser(QUrl file, QString html, QWidget* parent)
+    : QTextBrowser(parent), file_(std::move(file)), html_(std::move(html)) {
     // Links are the window's to follow: only those into the file are.
     setOpenLinks(false);
     setOpenExternalLinks(false);

@@ -16,7 +16,7 @@ namespace varnok {
 // than from the disk, and loads nothing else (no pictures, no other files).
 class THelpBrowser : public QTextBrowser {
   public:
-    THelpBrowser(const QUrl& file, const QString& html, QWidget* parent);
+    THelpBrowser(QUrl file, QString html, QWidget* parent);
     QVariant loadResource(int type, const QUrl& name) override;
 
   private:
