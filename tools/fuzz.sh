@@ -15,11 +15,11 @@ shift $(($# < 2 ? $# : 2))
 
 bash tools/install-deps.sh test
 
-# The same build gives the command-line program and the benchmarks without
-# the windows, so CI also sees that the code builds with clang and without Qt.
+# The same build gives the command-line program without the windows, so CI
+# also sees that the code builds with clang and without Qt.
 # shellcheck disable=SC2086
 cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
-  -DVARNOK_FUZZ=ON -DVARNOK_GUI=OFF -DVARNOK_TESTS=OFF -DVARNOK_BENCH=ON ${FUZZ_CMAKE_ARGS:-} >/dev/null
+  -DVARNOK_FUZZ=ON -DVARNOK_GUI=OFF -DVARNOK_TESTS=OFF ${FUZZ_CMAKE_ARGS:-} >/dev/null
 cmake --build "$dir" -j"$(nproc)"
 
 targets=("$@")
