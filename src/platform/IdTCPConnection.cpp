@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -114,10 +113,7 @@ void TIdTCPClient::DoStatus(TIdStatus status, const std::string& text) {
 void TIdTCPClient::OpenTcp(int timeoutMs) {
     if (socket_ >= 0)
         throw EIdAlreadyConnected();
-    inEnd_ = 0;
-    inPos_ = 0;
-    inScanned_ = 0;
-    skipToLineEnd_ = false;
+    lines_.Clear();
     peerClosed_ = false;
 
     // -1 and 0 pick the serviced, limited connect only when there is a user
@@ -227,7 +223,7 @@ void TIdTCPClient::StartTLS() {
         throw ETlsError("TLS is active already.");
     // Whatever came in the clear after the server agreed to TLS would be
     // taken as if it had come protected: refuse the connection instead.
-    if (inPos_ < inEnd_) {
+    if (lines_.HasUnread()) {
         CloseSocket();
         throw ETlsError("The server sent data in the clear before the TLS handshake.");
     }
@@ -371,10 +367,10 @@ TIdTCPClient::TFill TIdTCPClient::FillBuffer(int waitMs) {
     }
     if (tls_)
         return FillFromTls(waitFor);
-    ssize_t got = ::recv(socket_, ReceiveSpace(kRecvChunk), kRecvChunk, 0);
+    ssize_t got = ::recv(socket_, lines_.Space(kRecvChunk), kRecvChunk, 0);
     int err = errno;
     if (got > 0) {
-        inEnd_ += static_cast<size_t>(got);
+        lines_.Commit(static_cast<size_t>(got));
         if (OnReceived)
             OnReceived(static_cast<size_t>(got));
         return TFill::Data;
@@ -387,28 +383,8 @@ TIdTCPClient::TFill TIdTCPClient::FillBuffer(int waitMs) {
     throw EIdSocketError(err, ErrorText(err));
 }
 
-char* TIdTCPClient::ReceiveSpace(size_t count) {
-    // Only the unread tail of the buffer is kept; it is shorter than one line
-    // because the buffer is filled only when it holds no complete line.
-    if (inPos_ > 0) {
-        std::memmove(in_.get(), in_.get() + inPos_, inEnd_ - inPos_);
-        inEnd_ -= inPos_;
-        inScanned_ -= inPos_;
-        inPos_ = 0;
-    }
-    if (inCapacity_ - inEnd_ < count) {
-        const size_t capacity = std::max(inEnd_ + count, 2 * inCapacity_);
-        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-        if (inEnd_ > 0)
-            std::memcpy(grown.get(), in_.get(), inEnd_);
-        in_ = std::move(grown);
-        inCapacity_ = capacity;
-    }
-    return in_.get() + inEnd_;
-}
-
 TIdTCPClient::TFill TIdTCPClient::FillFromTls(short& waitFor) {
-    char* space = ReceiveSpace(kRecvChunk);
+    char* space = lines_.Space(kRecvChunk);
     // One record at a time comes out of TLS: as many as are at hand, up to
     // the chunk, so that long messages take few rounds.
     size_t filled = 0;
@@ -426,11 +402,11 @@ TIdTCPClient::TFill TIdTCPClient::FillFromTls(short& waitFor) {
             break;
         }
     } catch (...) {
-        inEnd_ += filled;
+        lines_.Commit(filled);
         CloseSocket();
         throw;
     }
-    inEnd_ += filled;
+    lines_.Commit(filled);
     if (filled > 0) {
         // A close behind the data is met again by the next read.
         if (OnReceived)
@@ -494,41 +470,12 @@ void TIdTCPClient::ReadLine(std::string& line) {
 }
 
 void TIdTCPClient::ReadLineWithin(Clock::time_point deadline, bool extendOnData, std::string& line) {
-    const size_t maxLen = MaxLineLength > 0 ? static_cast<size_t>(MaxLineLength) : SIZE_MAX;
-    // Where the next LF at or after `from` is; inEnd_ when there is none yet.
-    auto lineEnd = [this](size_t from) {
-        const void* lf = from < inEnd_ ? std::memchr(in_.get() + from, '\n', inEnd_ - from) : nullptr;
-        return lf == nullptr ? inEnd_ : static_cast<size_t>(static_cast<const char*>(lf) - in_.get());
-    };
+    lines_.SetMaxLineLength(MaxLineLength);
     for (;;) {
-        if (skipToLineEnd_) {
-            const size_t lf = lineEnd(inPos_);
-            inPos_ = lf == inEnd_ ? inEnd_ : lf + 1;
-            inScanned_ = inPos_;
-            skipToLineEnd_ = lf == inEnd_;
-        }
-        if (!skipToLineEnd_) {
-            const size_t lf = lineEnd(std::max(inPos_, inScanned_));
-            if (lf != inEnd_) {
-                const size_t start = inPos_;
-                const size_t len = lf - start; // a CR before the LF counts
-                inPos_ = lf + 1;
-                inScanned_ = inPos_;
-                if (len > maxLen)
-                    throw EIdReadLnMaxLineLengthExceeded();
-                const size_t textLen = (len > 0 && in_[lf - 1] == '\r') ? len - 1 : len;
-                line.assign(in_.get() + start, textLen);
-                return;
-            }
-            inScanned_ = inEnd_;
-            if (inEnd_ - inPos_ > maxLen) {
-                // Do not buffer an endless line: drop it up to its LF.
-                inPos_ = inEnd_;
-                inScanned_ = inPos_;
-                skipToLineEnd_ = true;
-                throw EIdReadLnMaxLineLengthExceeded();
-            }
-        }
+        // Lines already received come without a wait, even after the
+        // connection has closed.
+        if (lines_.Next(line))
+            return;
         if (socket_ < 0)
             throw EIdNotConnected();
 

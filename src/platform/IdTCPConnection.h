@@ -5,6 +5,7 @@
 // the user interface through TIdAntiFreeze.
 
 #include "platform/Exceptions.h"
+#include "platform/LineReader.h"
 #include "platform/StringList.h"
 
 #include <chrono>
@@ -52,7 +53,7 @@ class TIdTCPClient {
     std::string Host;
     int Port = 0;
     // Longest line accepted before its LF, a CR before the LF included.
-    int MaxLineLength = 16384;
+    int MaxLineLength = TLineReader::DefaultMaxLineLength;
     // Milliseconds a read may wait for data; 0 (or less) waits without limit.
     // A status reply must come whole within it, blank lines before it
     // counting as nothing.
@@ -165,9 +166,6 @@ class TIdTCPClient {
     // Appends what TLS has at hand; Nothing when it must first wait for
     // `waitFor` (POLLIN or POLLOUT).
     TFill FillFromTls(short& waitFor);
-    // Room for `count` more received bytes after the unread ones, which are
-    // moved to the front first; where they go.
-    char* ReceiveSpace(size_t count);
 
     int socket_ = -1;
     // Counts CloseTcp calls: a connect that waits learns that the user
@@ -175,16 +173,9 @@ class TIdTCPClient {
     unsigned closeCount_ = 0;
     std::unique_ptr<TTlsSession> tls_;
     bool peerClosed_ = false;
-    // Received bytes not yet returned are in_[inPos_, inEnd_); bytes before
-    // inScanned_ are known to hold no LF. Room for a receive is not cleared
-    // first: only the bytes it brings are ever read.
-    std::unique_ptr<char[]> in_;
-    size_t inCapacity_ = 0;
-    size_t inEnd_ = 0;
-    size_t inPos_ = 0;
-    size_t inScanned_ = 0;
-    // After an over-long line: drop bytes up to its LF before the next line.
-    bool skipToLineEnd_ = false;
+    // Each receive writes straight into the line reader's buffer, and lines
+    // are taken from there.
+    TLineReader lines_;
 };
 
 // The connection class name the rest of the program also uses.

@@ -1,7 +1,9 @@
 #pragma once
 // TStringList::SetText for text that comes in pieces: a text too large to
 // hold whole is cut into the same lines as it streams past, and a line too
-// long to hold is handed on in pieces.
+// long to hold is handed on in pieces. These are the string list's rules for
+// decoded text (a lone CR ends a line too), not those of received lines,
+// which TLineReader keeps.
 
 #include <functional>
 #include <string_view>

@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/StrUtils.h"
+#include "reception/DotStuffing.h"
 
 #include <exception>
 #include <openssl/evp.h>
@@ -29,7 +30,7 @@ class TResponseEndWatch : public TIdLineSource {
     TResponseEndWatch(TIdLineSource& lines, bool& open) : lines_(lines), open_(open) {}
     void ReadLine(std::string& line) override {
         lines_.ReadLine(line);
-        if (line.size() == 1 && line[0] == '.')
+        if (IsResponseEnd(line))
             open_ = false;
     }
 
@@ -157,7 +158,7 @@ void TIdPOP3::SkipResponse() {
         } catch (const EIdReadLnMaxLineLengthExceeded&) {
             continue; // dropped up to its LF; the next line follows
         }
-        if (line == ".")
+        if (IsResponseEnd(line))
             break;
     }
     responseOpen_ = false;

@@ -1,6 +1,7 @@
 #include "pop3/Pop3Capabilities.h"
 
 #include "platform/StrUtils.h"
+#include "reception/DotStuffing.h"
 
 #include <utility>
 
@@ -10,14 +11,13 @@ TPop3Capabilities::TPop3Capabilities(std::vector<std::string> lines) : lines_(st
 
 TPop3Capabilities TPop3Capabilities::ReadList(TIdTCPClient& connection) {
     std::vector<std::string> lines;
+    std::string line;
     for (;;) {
-        std::string line = connection.ReadLine();
-        if (line == ".")
+        connection.ReadLine(line);
+        if (IsResponseEnd(line))
             break;
-        if (!line.empty() && line.front() == '.')
-            line.erase(0, 1);
         if (lines.size() < MaxLines)
-            lines.push_back(std::move(line));
+            lines.emplace_back(StrictUnstuffed(line));
     }
     return TPop3Capabilities(std::move(lines));
 }

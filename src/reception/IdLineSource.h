@@ -5,6 +5,7 @@
 // lines of one source, in order.
 
 #include "platform/IdTCPConnection.h"
+#include "platform/LineReader.h"
 #include "platform/Streams.h"
 
 #include <cstddef>
@@ -32,23 +33,21 @@ class TIdTCPStream : public TIdLineSource {
     TIdTCPConnection& connection_;
 };
 
-// The lines of a stream read from its current position, with the
-// connection's rules: LF ends a line, a CR before it is dropped, a line
-// longer than MaxLineLength (its CR counted) raises "Max line length
-// exceeded.", and the end of the stream is a closed connection (a last line
+// The lines of a stream read from its current position, cut by the
+// connection's line reader (LineReader.h: LF ends a line, a CR before it is
+// dropped, a line longer than maxLineLength raises "Max line length
+// exceeded."); the end of the stream is a closed connection (a last line
 // without LF is lost, as it is on a connection).
 class TIdStreamLineSource : public TIdLineSource {
   public:
-    explicit TIdStreamLineSource(TStream& stream, int maxLineLength = 16384);
+    explicit TIdStreamLineSource(TStream& stream, int maxLineLength = TLineReader::DefaultMaxLineLength);
     void ReadLine(std::string& line) override;
 
     static constexpr size_t ChunkSize = 64 * 1024;
 
   private:
     TStream& stream_;
-    size_t maxLineLength_;
-    std::string buffer_;
-    size_t pos_ = 0;
+    TLineReader lines_;
 };
 
 } // namespace varnok

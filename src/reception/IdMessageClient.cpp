@@ -3,18 +3,11 @@
 #include "platform/Exceptions.h"
 #include "platform/OwnedFile.h"
 #include "platform/Streams.h"
+#include "reception/DotStuffing.h"
 
 #include <exception>
 
 namespace varnok {
-
-namespace {
-
-bool StartsWithTwoDots(const std::string& line) {
-    return line.size() >= 2 && line[0] == '.' && line[1] == '.';
-}
-
-} // namespace
 
 TIdMessageClient::TIdMessageClient() = default;
 TIdMessageClient::~TIdMessageClient() = default;
@@ -26,7 +19,7 @@ std::string TIdMessageClient::ReceiveMsgHeader(TIdMessage& message,
     std::string line;
     for (;;) {
         input_->ReadLine(line);
-        if (alternativeTerminator.empty() && line == ".")
+        if (alternativeTerminator.empty() && IsResponseEnd(line))
             break;
         if (line == alternativeTerminator)
             break;
@@ -105,8 +98,7 @@ void TIdMessageClient::ReceiveBodyLines(TIdMessage& message, const std::string& 
             input.ReadLine(line);
             if (line == delimiter)
                 return;
-            if (StartsWithTwoDots(line))
-                line.erase(0, 1);
+            UnstuffDoubledDot(line);
             body.AddLine(line);
         }
     }
@@ -118,8 +110,7 @@ void TIdMessageClient::ReceiveBodyLines(TIdMessage& message, const std::string& 
             break;
         std::unique_ptr<TIdMessageDecoder> decoder = FindDecoder(message, line);
         if (!decoder) {
-            if (StartsWithTwoDots(line))
-                line.erase(0, 1);
+            UnstuffDoubledDot(line);
             body.AddLine(line);
             continue;
         }
@@ -160,8 +151,7 @@ void TIdMessageClient::StoreRemainder(TIdMessage& message, const std::string* op
             input_->ReadLine(line);
             if (line == delimiter)
                 break;
-            if (StartsWithTwoDots(line))
-                line.erase(0, 1);
+            UnstuffDoubledDot(line);
             text.AddLine(line);
         }
         std::string path = text.Finish();

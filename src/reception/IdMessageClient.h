@@ -21,8 +21,9 @@ class TIdMessageClient : public TIdTCPClient {
     TIdMessageClient();
     ~TIdMessageClient() override;
 
-    // Reads header lines as received (no trimming, unfolding or dot removal)
-    // into message.Headers() until the block ends, then runs ApplyHeaders.
+    // Reads header lines as received (no trimming, unfolding or dot removal;
+    // DotStuffing.h) into message.Headers() until the block ends, then runs
+    // ApplyHeaders.
     // The block ends at a line equal to alternativeTerminator, and with an
     // empty terminator also at "."; other empty lines are skipped. Returns
     // the line that ended it. A failed read leaves the lines read so far in
@@ -33,10 +34,11 @@ class TIdMessageClient : public TIdTCPClient {
 
     // Reads the body up to the line `delimiter`, or until a part decoder
     // reads the end of the message. Lines outside any part go to Body (a
-    // leading ".." loses one dot); parts go to MessageParts in the order they
-    // end. Text past the message's memory limit goes to files (BodyFileName,
-    // TIdText::StoredFileName); the MaxMessageParts-th part takes the rest of
-    // the message, undecoded, as its text. On a failure the lines and parts
+    // leading ".." loses one dot: UnstuffDoubledDot); parts go to
+    // MessageParts in the order they end. Text past the message's memory
+    // limit goes to files (BodyFileName, TIdText::StoredFileName); the
+    // MaxMessageParts-th part takes the rest of the message, undecoded, as
+    // its text. On a failure the lines and parts
     // stored so far stay, the failing part is not added and its file is
     // deleted, and the rest of the response stays unread, except after
     // EIdMessageLimitExceeded, which reads and drops it up to `delimiter`.

@@ -2,6 +2,7 @@
 
 #include "message/IdCoderHeader.h"
 #include "platform/StrUtils.h"
+#include "reception/DotStuffing.h"
 #include "reception/IdCoderMIME.h"
 #include "reception/IdCoderQuotedPrintable.h"
 
@@ -99,7 +100,7 @@ void TIdMessageDecoderMIME::ReadPartHeader() {
     budget.BeginHeaderBlock();
     for (;;) {
         const std::string& line = ReadPartLine();
-        if (line == ".") {
+        if (IsResponseEnd(line)) {
             // The message ended inside the header: the part cannot be stored.
             SetPartKind(TIdPartKind::PartUnknown);
             return;
@@ -173,7 +174,7 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageDecoderMIME::ReadPartBody(TStream& 
         }
         const std::string& line = *current;
 
-        if (line == ".") {
+        if (IsResponseEnd(line)) {
             messageEnd = true;
             return nullptr;
         }
@@ -187,9 +188,7 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageDecoderMIME::ReadPartBody(TStream& 
         }
 
         // The server doubled a leading dot; every content line loses one.
-        std::string_view content(line);
-        if (!content.empty() && content.front() == '.')
-            content.remove_prefix(1);
+        const std::string_view content = StrictUnstuffed(line);
 
         if (kind == TTransferKind::Base64) {
             // Blank lines carry no base64 groups.

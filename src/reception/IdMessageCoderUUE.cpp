@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/StrUtils.h"
+#include "reception/DotStuffing.h"
 #include "reception/IdCoderUUE.h"
 #include "reception/IdCoderXXE.h"
 
@@ -58,7 +59,7 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageDecoderUUE::ReadPartBody(TStream& d
             RaiseUnrecognized();
     }
     for (;;) {
-        if (*line == ".") {
+        if (IsResponseEnd(*line)) {
             messageEnd = true;
             break;
         }
@@ -67,10 +68,8 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageDecoderUUE::ReadPartBody(TStream& d
             // cannot be read.
             if (!decoder)
                 RaiseUnrecognized();
-            std::string_view data(*line);
-            if (data[0] == '.')
-                data.remove_prefix(1); // the dot the server put before the line
-            decoder->Decode(data, destination);
+            // The dot the server put before the line goes.
+            decoder->Decode(StrictUnstuffed(*line), destination);
         }
         line = &ReadPartLine();
         if (SameText(Trimmed(*line), "end"))

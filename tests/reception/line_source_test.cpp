@@ -1,16 +1,39 @@
+// The stream line source reads the lines of the line rules' table, however
+// the stream hands its bytes over, and the end of the stream is a closed
+// connection.
+
+#include "platform/Exceptions.h"
+#include "platform/LineReaderCases.h"
+#include "platform/Streams.h"
 #include "reception/IdLineSource.h"
-#include "reception/ReceptionTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 using namespace varnok;
 
 namespace {
 
+// A stream whose reads bring at most `step` bytes, as a file or pipe may.
+class TTrickleStream : public TMemoryStream {
+  public:
+    explicit TTrickleStream(size_t step) : step_(step) {}
+    size_t Read(void* buffer, size_t count) override {
+        return TMemoryStream::Read(buffer, std::min(count, step_));
+    }
+
+  private:
+    size_t step_;
+};
+
 // Every line the source yields until the input ends, then "<end>"; an
-// exception is recorded as "<error: text>" and reading goes on.
-std::vector<std::string> AllLines(const std::string& text, int maxLineLength = 16384) {
-    TMemoryStream stream;
+// over-long line is recorded as test::kLineTooLong and reading goes on.
+std::vector<std::string> AllLines(const std::string& text, int maxLineLength, size_t readStep = SIZE_MAX) {
+    TTrickleStream stream(readStep);
     stream.Write(text);
     stream.Seek(0, TSeekOrigin::Beginning);
     TIdStreamLineSource source(stream, maxLineLength);
@@ -23,43 +46,37 @@ std::vector<std::string> AllLines(const std::string& text, int maxLineLength = 1
         } catch (const EIdConnClosedGracefully&) {
             lines.push_back("<end>");
             return lines;
-        } catch (const EIdException& e) {
-            lines.push_back("<error: " + e.Message() + ">");
+        } catch (const EIdReadLnMaxLineLengthExceeded& e) {
+            EXPECT_EQ(e.Message(), "Max line length exceeded.");
+            lines.push_back(test::kLineTooLong);
         }
     }
 }
 
 } // namespace
 
-TEST(StreamLineSource, FollowsTheConnectionsLineRules) {
-    const std::string chunk(TIdStreamLineSource::ChunkSize - 3, 'c');
-    const struct {
-        const char* name;
-        std::string text;
-        int maxLineLength;
-        std::vector<std::string> lines;
-    } cases[] = {
-        {"CR LF and LF end lines", "a\r\nb\nc\r\n", 16384, {"a", "b", "c", "<end>"}},
-        {"only the CR before the LF goes", "a\rb\r\r\n\r\n", 16384, {"a\rb\r", "", "<end>"}},
-        {"a last line without LF is lost", "a\r\nb", 16384, {"a", "<end>"}},
-        {"empty input", "", 16384, {"<end>"}},
-        {"the limit counts the CR",
-         "abcd\r\nabcde\r\nabcde\n",
-         5,
-         {"abcd", "<error: Max line length exceeded.>", "abcde", "<end>"}},
-        {"an over-long line without LF in the buffer",
-         std::string(40, 'x') + "\nnext\n",
-         16,
-         {"<error: Max line length exceeded.>", "next", "<end>"}},
-        {"lines across chunk boundaries",
-         chunk + "\r\n" + chunk + "\r\nz\n",
-         0,
-         {chunk, chunk, "z", "<end>"}},
-    };
-    for (const auto& c : cases) {
+TEST(StreamLineSource, ReadsTheLineRulesTable) {
+    // What waits for an LF at the end of the stream is lost, as it is when a
+    // connection closes.
+    for (const test::TLineCase& c : test::LineCases()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(AllLines(c.text, c.maxLineLength), c.lines);
+        std::vector<std::string> expected = c.lines;
+        expected.push_back("<end>");
+        EXPECT_EQ(AllLines(c.input, c.maxLineLength), expected) << "whole";
+        EXPECT_EQ(AllLines(c.input, c.maxLineLength, 1), expected) << "one byte a read";
+        EXPECT_EQ(AllLines(c.input, c.maxLineLength, 7), expected) << "seven bytes a read";
     }
+}
+
+TEST(StreamLineSource, LinesAcrossChunkBoundaries) {
+    const std::string chunk(TIdStreamLineSource::ChunkSize - 3, 'c');
+    EXPECT_EQ(AllLines(chunk + "\r\n" + chunk + "\r\nz\n", 0),
+              (std::vector<std::string>{chunk, chunk, "z", "<end>"}));
+    // An over-long line that spans chunks is dropped up to its LF in a
+    // later chunk.
+    const std::string longLine(3 * TIdStreamLineSource::ChunkSize, 'l');
+    EXPECT_EQ(AllLines("a\n" + longLine + "\r\nb\n", 16384),
+              (std::vector<std::string>{"a", test::kLineTooLong, "b", "<end>"}));
 }
 
 TEST(StreamLineSource, ManyShortLinesAcrossChunks) {
@@ -70,5 +87,5 @@ TEST(StreamLineSource, ManyShortLinesAcrossChunks) {
         text += expected.back() + (i % 3 == 0 ? "\n" : "\r\n");
     }
     expected.push_back("<end>");
-    EXPECT_EQ(AllLines(text), expected);
+    EXPECT_EQ(AllLines(text, 16384), expected);
 }
