@@ -2,8 +2,8 @@
 
 #include "app/ErrorText.h"
 #include "app/MessageList.h"
-#include "app/SharedValues.h"
 #include "platform/Cp1251.h"
+#include "platform/IdAntiFreeze.h"
 #include "platform/StrUtils.h"
 
 #include <exception>
@@ -19,6 +19,12 @@ TConnectionCommands::TConnectionCommands(TUserDialogs& dialogs, TConnectionField
     pop3_->ReadTimeout = TIdTCPClient::DefaultReadTimeout;
     pop3_->WriteTimeout = TIdTCPClient::DefaultWriteTimeout;
     pop3_->OnStatus = [this](TIdStatus status, const std::string&) { IdPOP31Status(status); };
+    // A reply that streams in never makes a read wait, so the wait's slices
+    // alone would leave the windows frozen until it ends.
+    pop3_->OnReceived = [](size_t) {
+        if (TIdAntiFreeze* antiFreeze = TIdAntiFreeze::ForThisThread())
+            antiFreeze->DataArrived();
+    };
 }
 
 void TConnectionCommands::TClosingDialogs::ShowMessage(const std::string& text) {
@@ -49,13 +55,23 @@ template <class F> void TConnectionCommands::RunCommand(F command) {
     }
 }
 
-void TConnectionCommands::Button1Click() {
+TConnectResult TConnectionCommands::Button1Click() {
+    TConnectResult result;
     if (networkWait_.NetworkWaiting())
-        return;
-    RunCommand([this] { Connect(); });
+        return result;
+    try {
+        Connect(result);
+    } catch (const std::exception& e) {
+        dialogs_.ShowError(ErrorBoxText(e));
+        result.Outcome = TConnectOutcome::Failed;
+    }
+    // Whatever the command met after the close began, the close ended it.
+    if (closing_)
+        result.Outcome = TConnectOutcome::Closed;
+    return result;
 }
 
-bool TConnectionCommands::ConnectAndCount() {
+TConnectResult TConnectionCommands::ConnectAndCount() {
     TIdPOP3& pop3 = *pop3_;
     // QUIT first, so that deletions marked in the old session take effect.
     if (pop3.IsConnected())
@@ -69,7 +85,7 @@ bool TConnectionCommands::ConnectAndCount() {
     pop3.Password = fields_.PasswordText();
     if (TIdPOP3::HasLineBreak(pop3.Username) || TIdPOP3::HasLineBreak(pop3.Password)) {
         dialogs_.ShowMessage(Utf8ToCp1251("Имя пользователя и пароль не могут содержать перевод строки"));
-        return false;
+        return {TConnectOutcome::NotCounted, 0};
     }
 
     if (!pop3.IsConnected()) {
@@ -96,31 +112,36 @@ bool TConnectionCommands::ConnectAndCount() {
     } catch (const std::exception&) {
         if (mailbox_ != nullptr)
             mailbox_->AddMemoLine(Utf8ToCp1251("Число писем неизвестно"));
-        return false;
+        return {TConnectOutcome::NotCounted, 0};
     }
-    MessageCount = count;
+    messageCount_ = count;
     if (mailbox_ != nullptr)
         mailbox_->SetHeading(Utf8ToCp1251("Подключился, в ящике ") + IntToStr(count) +
                              Utf8ToCp1251(" сообщений"));
 
-    if (MessageCount <= 0) {
+    if (count <= 0) {
         btnDisconnectClick();
         dialogs_.ShowMessage(Utf8ToCp1251("Нет почты"));
-        return false;
+        return {TConnectOutcome::Empty, count};
     }
-    return true;
+    return {TConnectOutcome::Counted, count};
 }
 
-void TConnectionCommands::Connect() {
-    if (!ConnectAndCount() || mailbox_ == nullptr)
+void TConnectionCommands::Connect(TConnectResult& result) {
+    result = ConnectAndCount();
+    if (result.Outcome != TConnectOutcome::Counted || mailbox_ == nullptr)
         return;
     // The list afresh, then the window. An error of the header retrieval
     // ends the command here, in the error box, with the window not shown.
     TMessageRowSink& rows = mailbox_->MessageRows();
     rows.ClearMessageRows();
-    TMessageList(*pop3_, dialogs_, rows).FillMessageList();
-    if (!closing_)
-        mailbox_->OpenMailbox();
+    const bool whole = TMessageList(*pop3_, dialogs_, rows).FillMessageList(result.Count);
+    if (closing_) {
+        result.Outcome = TConnectOutcome::Closed;
+        return;
+    }
+    result.Outcome = whole ? TConnectOutcome::Listed : TConnectOutcome::ListStopped;
+    mailbox_->OpenMailbox();
 }
 
 void TConnectionCommands::IdPOP31Status(TIdStatus status) {

@@ -24,6 +24,29 @@ class TConnectionFields {
     virtual std::string PasswordText() const = 0;
 };
 
+// How the connect command ended. The user has been told already (boxes, the
+// memo); a front end that goes on from here or reports an exit status reads
+// this instead of what the windows were shown.
+enum class TConnectOutcome {
+    Refused,     // not run: another network command waits
+    NotCounted,  // no count: a user name or password with a line break, no
+                 // session, or a failed STAT ("Число писем неизвестно")
+    Empty,       // counted none: "Нет почты", the session closed
+    Counted,     // messages there and the session open (ConnectAndCount)
+    Listed,      // every message listed, the mailbox window shown
+    ListStopped, // a row the listing could not fill ended it with its
+                 // message; the window shown with the rows so far
+    Failed,      // a failure ended the command in the standard error box
+    Closed,      // the dialog closed while the command waited; it ended
+                 // without showing anything more
+};
+
+struct TConnectResult {
+    TConnectOutcome Outcome = TConnectOutcome::Refused;
+    // The messages at this command's count; 0 when it did not count.
+    int Count = 0;
+};
+
 class TConnectionCommands {
   public:
     TConnectionCommands(TUserDialogs& dialogs, TConnectionFields& fields, const TNetworkWait& networkWait);
@@ -45,15 +68,19 @@ class TConnectionCommands {
 
     // The connect button: closes an open session, logs in with the typed
     // values, counts the messages, lists them in the mailbox window and
-    // shows it.
-    // Refused (nothing happens) while another network command waits.
-    void Button1Click();
+    // shows it; returns when the window has closed again. Refused (nothing
+    // happens) while another network command waits.
+    TConnectResult Button1Click();
     // The first half of the connect button, for front ends that go on
-    // without the listing: closes an open session, logs in, counts. True when
-    // the mailbox holds messages and the session is open; otherwise the user
-    // has been told why ("Нет почты", "Число писем неизвестно", ...).
-    // Failures it does not handle itself pass to the caller.
-    bool ConnectAndCount();
+    // without the listing: closes an open session, logs in, counts. Counted
+    // when the mailbox holds messages and the session is open; NotCounted or
+    // Empty when the user has been told why ("Нет почты", "Число писем
+    // неизвестно", ...). Failures it does not handle itself pass to the
+    // caller.
+    TConnectResult ConnectAndCount();
+    // The number of messages at the last successful count, kept when a later
+    // count fails; the listing and the fetch go that far at most.
+    [[nodiscard]] int MessageCount() const { return messageCount_; }
     // One line in the mailbox window's memo per status change.
     void IdPOP31Status(TIdStatus status);
     // Closes the session if one is open; "Отключился" in the status bar.
@@ -81,7 +108,7 @@ class TConnectionCommands {
         const bool& closing_;
     };
 
-    void Connect();
+    void Connect(TConnectResult& result);
     // Shows a failure that ended a command in the standard error box.
     template <class F> void RunCommand(F command);
 
@@ -92,6 +119,7 @@ class TConnectionCommands {
     TMailboxWindow* mailbox_ = nullptr;
     std::unique_ptr<TIdPOP3> pop3_;
     std::optional<TTlsSettings> tls_;
+    int messageCount_ = 0;
 };
 
 } // namespace varnok

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <functional>
+#include <utility>
 
 namespace varnok {
 
@@ -211,6 +213,54 @@ class TMessageStore {
     std::string shortfall_;
 };
 
+// The connection's receive callback while the messages come: the progress
+// first, then whatever was installed before (the windows' idle hook), so that
+// a new text is painted in the same turn of the event loop.
+class TReceiveHook {
+  public:
+    TReceiveHook(TIdTCPClient& connection, std::function<void(size_t)> received)
+        : connection_(connection), previous_(connection.OnReceived) {
+        connection_.OnReceived = [this, received = std::move(received)](size_t bytes) {
+            received(bytes);
+            if (previous_)
+                previous_(bytes);
+        };
+    }
+    ~TReceiveHook() { connection_.OnReceived = std::move(previous_); }
+    TReceiveHook(const TReceiveHook&) = delete;
+    TReceiveHook& operator=(const TReceiveHook&) = delete;
+
+  private:
+    TIdTCPClient& connection_;
+    std::function<void(size_t)> previous_;
+};
+
+// The progress in the window's status bar and to the report; what the bar
+// showed before comes back when this ends, however the fetch ends.
+class TProgressShown {
+  public:
+    TProgressShown(TFetchWindow& window, TFetchReport& report, int total,
+                   std::function<TFetchStatus::TClock::time_point()> now)
+        : window_(window), before_(window.StatusText()),
+          status_(
+              total,
+              [&window, &report](const TMessageProgress& progress) {
+                  window.SetStatusText(FetchProgressText(progress));
+                  report.Progress(progress);
+              },
+              std::move(now)) {}
+    ~TProgressShown() { window_.SetStatusText(before_); }
+    TProgressShown(const TProgressShown&) = delete;
+    TProgressShown& operator=(const TProgressShown&) = delete;
+
+    TFetchStatus& Status() { return status_; }
+
+  private:
+    TFetchWindow& window_;
+    const std::string before_;
+    TFetchStatus status_;
+};
+
 } // namespace
 
 // The rows whose RETR went out ahead, in row order, and the last row looked
@@ -226,13 +276,15 @@ struct TFetchCommand::TRowOutcome {
     std::string Shortfall;    // why a ticked row was not stored whole
 };
 
-TFetchCommand::TFetchCommand(TIdPOP3& pop3, TUserDialogs& dialogs, TFetchWindow& window, TFetchReport* report)
-    : pop3_(pop3), dialogs_(dialogs), window_(window), report_(report != nullptr ? *report : noReport_) {}
+TFetchCommand::TFetchCommand(TIdPOP3& pop3, TUserDialogs& dialogs, TFetchWindow& window, int messageCount,
+                             TFetchReport* report)
+    : pop3_(pop3), dialogs_(dialogs), window_(window), messageCount_(messageCount),
+      report_(report != nullptr ? *report : noReport_) {}
 
 bool TFetchCommand::btnCheckedClick() {
     currentNumber_ = 0;
     try {
-        std::vector<TRowOutcome> outcomes(static_cast<size_t>(std::max(0, MessageCount)));
+        std::vector<TRowOutcome> outcomes(static_cast<size_t>(std::max(0, messageCount_)));
         FetchRows(outcomes);
         DeleteRows(outcomes);
     } catch (const TCommandEnded& ended) {
@@ -253,8 +305,14 @@ void TFetchCommand::ShowFailure(const std::string& text) {
 }
 
 void TFetchCommand::FetchRows(std::vector<TRowOutcome>& outcomes) {
+    const int rows = std::min(window_.MessageRowCount(), static_cast<int>(outcomes.size()));
+    int ticked = 0;
+    for (int row = 0; row < rows; ++row)
+        ticked += window_.RowTicked(row) ? 1 : 0;
     try {
-        FetchTickedRows(outcomes);
+        TProgressShown progress(window_, report_, ticked, Now);
+        TReceiveHook hook(pop3_, [&status = progress.Status()](size_t bytes) { status.Received(bytes); });
+        FetchTickedRows(outcomes, rows, progress.Status());
     } catch (...) {
         // The session stays open for the next command, in step.
         pop3_.DropPendingReplies();
@@ -277,11 +335,10 @@ void TFetchCommand::SendRetrAhead(int row, int rows, TRetrAhead& ahead) {
     }
 }
 
-void TFetchCommand::FetchTickedRows(std::vector<TRowOutcome>& outcomes) {
+void TFetchCommand::FetchTickedRows(std::vector<TRowOutcome>& outcomes, int rows, TFetchStatus& status) {
     // One message object serves every message.
     TIdMessage message;
     message.SetOnInitializeISO(HeaderCharsetIsWindows1251);
-    const int rows = std::min(window_.MessageRowCount(), static_cast<int>(outcomes.size()));
     TRetrAhead ahead;
     for (int row = 0; row < rows; ++row) {
         // Ticks count as the command reaches the row: RETR sent ahead for a
@@ -298,6 +355,7 @@ void TFetchCommand::FetchTickedRows(std::vector<TRowOutcome>& outcomes) {
         outcome.Ticked = true;
         currentNumber_ = row + 1;
         report_.Retrieving(currentNumber_);
+        status.StartMessage(window_.MessageSize(row));
         if (!sentAhead) {
             // Ticked after the rows behind it were asked for: their replies,
             // due first, are dropped when this RETR is read, and the rows are

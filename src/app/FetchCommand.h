@@ -4,9 +4,13 @@
 // mail folder, the highlighted ones are then marked for deletion, and the
 // connection dialog is closed, which asks whether to end the session.
 
+#include "app/FetchStatus.h"
 #include "app/UserDialogs.h"
 #include "pop3/IdPOP3.h"
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +32,13 @@ class TFetchWindow {
     // "Сохранять заголовки сообщений".
     virtual bool SaveHeadersTicked() const = 0;
     virtual void SetFetchCaption(const std::string& caption) = 0;
+    // The status bar (StatusBar1): the command shows its progress there and
+    // puts back what the bar held once the messages have come.
+    virtual std::string StatusText() const { return {}; }
+    virtual void SetStatusText(const std::string& /*text*/) {}
+    // The size in bytes the listing found for the row's message; -1 when it
+    // is not known.
+    virtual int64_t MessageSize(int /*row*/) const { return -1; }
     // Closes the connection dialog; its close query decides about the session.
     virtual void CloseConnectionDialog() = 0;
 };
@@ -38,6 +49,8 @@ class TFetchReport {
   public:
     virtual ~TFetchReport() = default;
     virtual void Retrieving(int /*number*/) {}
+    // Where the fetch is, at most ten times a second.
+    virtual void Progress(const TMessageProgress& /*progress*/) {}
     // `whole` is false when something of the message could not be written.
     virtual void Stored(int /*number*/, const std::string& /*folder*/,
                         const std::vector<std::string>& /*files*/, bool /*whole*/) {}
@@ -51,9 +64,11 @@ class TFetchReport {
 
 class TFetchCommand {
   public:
-    // Uses the open session of `pop3`; the mail folder is MailDir and the rows
-    // are at most MessageCount (the shared values).
-    TFetchCommand(TIdPOP3& pop3, TUserDialogs& dialogs, TFetchWindow& window, TFetchReport* report = nullptr);
+    // Uses the open session of `pop3`; the mail folder is MailDir (a shared
+    // value), and the rows are at most `messageCount`, the number of messages
+    // at the last successful count.
+    TFetchCommand(TIdPOP3& pop3, TUserDialogs& dialogs, TFetchWindow& window, int messageCount,
+                  TFetchReport* report = nullptr);
 
     // The fetch button. A failure that ends the command is shown in the
     // standard error box; then nothing is deleted and the caption and the
@@ -61,17 +76,24 @@ class TFetchCommand {
     // When the session pipelines, RETR for the next ticked rows goes out
     // ahead of reading the current one, at most FetchWindow of them; a
     // failure reads and drops the replies still due (or closes the
-    // connection), so the session is in step for the next command.
+    // connection), so the session is in step for the next command. While the
+    // messages come, the window's status bar shows which one of how many and
+    // how much of it has arrived (FetchProgressText).
     bool btnCheckedClick();
 
     // RETR commands on their way ahead of the current row at most.
     static constexpr size_t FetchWindow = 16;
 
+    // The clock the progress is shown by; tests put their own in.
+    std::function<std::chrono::steady_clock::time_point()> Now = [] {
+        return std::chrono::steady_clock::now();
+    };
+
   private:
     struct TRowOutcome;
     struct TRetrAhead;
     void FetchRows(std::vector<TRowOutcome>& outcomes);
-    void FetchTickedRows(std::vector<TRowOutcome>& outcomes);
+    void FetchTickedRows(std::vector<TRowOutcome>& outcomes, int rows, TFetchStatus& status);
     // Sends RETR ahead for ticked rows after `row` while the window has room.
     void SendRetrAhead(int row, int rows, TRetrAhead& ahead);
     bool StoreMessage(int row, TRowOutcome& outcome);
@@ -81,6 +103,7 @@ class TFetchCommand {
     TIdPOP3& pop3_;
     TUserDialogs& dialogs_;
     TFetchWindow& window_;
+    const int messageCount_;
     TFetchReport noReport_;
     TFetchReport& report_;
     int currentNumber_ = 0;

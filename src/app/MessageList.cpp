@@ -1,7 +1,6 @@
 #include "app/MessageList.h"
 
 #include "app/HeaderValue.h"
-#include "app/SharedValues.h"
 #include "decode/Deco_module_ver2.h"
 #include "message/IdMessage.h"
 #include "platform/Cp1251.h"
@@ -50,9 +49,9 @@ void TMessageList::SendAhead(int& next, int count) {
     }
 }
 
-bool TMessageList::FillMessageList() {
+bool TMessageList::FillMessageList(int count) {
     try {
-        return FillRows();
+        return FillRows(count);
     } catch (...) {
         // The session stays open for the next command, in step.
         pop3_.DropPendingReplies();
@@ -60,10 +59,9 @@ bool TMessageList::FillMessageList() {
     }
 }
 
-bool TMessageList::FillRows() {
+bool TMessageList::FillRows(int count) {
     // One message object serves every message.
     TIdMessage message;
-    const int count = MessageCount;
     // The first message whose TOP and LIST have not been sent ahead.
     int next = 1;
     for (int number = 1; number <= count; ++number) {

@@ -17,8 +17,9 @@ class TMessageList {
     // Uses the session of `pop3`, which must be open.
     TMessageList(TIdPOP3& pop3, TUserDialogs& dialogs, TMessageRowSink& rows);
 
-    // Appends one row per message 1..MessageCount, in that order: TOP n 0 for
-    // the header block, LIST n for the size. A column that cannot be filled
+    // Appends one row per message 1..count (the number of messages at the
+    // last successful count), in that order: TOP n 0 for the header block,
+    // LIST n for the size. A column that cannot be filled
     // shows its message and ends the listing with false; the rows so far stay,
     // the last one incomplete. Errors of the header retrieval (a refused TOP,
     // a lost connection, a header that the message object cannot take) pass
@@ -28,13 +29,13 @@ class TMessageList {
     // replies are read in turn; however the listing ends early, the replies
     // still due are read and dropped (or the connection closed), so the
     // session is in step for the next command.
-    bool FillMessageList();
+    bool FillMessageList(int count);
 
     // Commands (TOP and LIST, two per message) on their way at most.
     static constexpr size_t ListingWindow = TIdPOP3::MaxCommandsAhead;
 
   private:
-    bool FillRows();
+    bool FillRows(int count);
     // Sends TOP and LIST ahead from message `next` on while the window has room.
     void SendAhead(int& next, int count);
 

@@ -30,6 +30,9 @@ int main(int argc, char* argv[]) {
     RegisterMessageDecoders();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnok"));
+    // Ties the windows to the installed desktop entry (its icon and name in
+    // the task bar, Wayland's application id).
+    QGuiApplication::setDesktopFileName(QStringLiteral(VARNOK_APP_ID));
 
     TQtUserDialogs dialogs;
     TNetworkWait networkWait;

@@ -17,8 +17,8 @@ void TFetchProgress::StartMessage(int ordinal) {
         Draw(Clock::now());
 }
 
-void TFetchProgress::Received(size_t bytes) {
-    bytes_ += bytes;
+void TFetchProgress::Received(uint64_t bytes) {
+    bytes_ = bytes;
     if (!enabled_)
         return;
     const Clock::time_point now = Clock::now();

@@ -16,7 +16,8 @@ class TFetchProgress {
     TFetchProgress(std::ostream& err, bool enabled, int total);
 
     void StartMessage(int ordinal);
-    void Received(size_t bytes);
+    // `bytes` received since the fetch began.
+    void Received(uint64_t bytes);
     // Removes the line, so that other text starts at the left margin.
     void Clear();
 

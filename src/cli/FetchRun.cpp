@@ -53,6 +53,7 @@ class TFetchLines : public TFetchReport {
     TFetchLines(std::ostream& out, TFetchProgress& progress) : out_(out), progress_(progress) {}
 
     void Retrieving(int) override { progress_.StartMessage(++ordinal_); }
+    void Progress(const TMessageProgress& progress) override { progress_.Received(progress.AllReceived); }
     void Stored(int number, const std::string& folder, const std::vector<std::string>& files,
                 bool whole) override {
         std::string line = std::to_string(number) + "\tstored\t" + ListCell(folder);
@@ -162,46 +163,47 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
         }
         pop3.CloseTcp();
     };
-    MessageCount = 0;
 
-    bool counted = false;
+    TConnectResult connected;
     try {
-        counted = commands.ConnectAndCount();
+        connected = commands.ConnectAndCount();
     } catch (const std::exception& e) {
         windows.ShowError(ErrorBoxText(e));
+        connected.Outcome = TConnectOutcome::Failed;
     }
     const int highest = std::max(toFetch.HighestNumber(), toDelete.HighestNumber());
-    if (!counted) {
+    if (connected.Outcome != TConnectOutcome::Counted) {
         endSession();
         // An empty mailbox: nothing to do, unless messages were named.
-        if (windows.Counted() && !windows.ErrorShown() && MessageCount <= 0)
+        if (connected.Outcome == TConnectOutcome::Empty)
             return highest > 0 ? ExitUsage : ExitFetched;
         return ExitNotFetched;
     }
-    if (highest > MessageCount) {
-        err << "varnok-cli: в ящике " << MessageCount << " писем, письма " << highest << " нет\n";
+    const int count = connected.Count;
+    if (highest > count) {
+        err << "varnok-cli: в ящике " << count << " писем, письма " << highest << " нет\n";
         endSession();
         return ExitUsage;
     }
 
-    std::vector<bool> ticked = toFetch.Rows(MessageCount);
-    std::vector<bool> highlighted = toDelete.Rows(MessageCount);
+    std::vector<bool> ticked = toFetch.Rows(count);
+    std::vector<bool> highlighted = toDelete.Rows(count);
     const int requestedStores = CountOf(ticked);
     const int requestedDeletions = CountOf(highlighted);
 
     TFetchProgress progress(err, progressLine, requestedStores);
     windows.BeforeMessage = [&progress] { progress.Clear(); };
-    pop3.OnReceived = [&progress](size_t bytes) { progress.Received(bytes); };
     TCliFetchWindow window(std::move(ticked), std::move(highlighted), options.SaveHeaders, endSession);
     TFetchLines lines(out, progress);
-    const bool completed = TFetchCommand(pop3, windows, window, &lines).btnCheckedClick();
+    // A failure that ends the command is in its result, a QUIT the server
+    // refused in quitConfirmed.
+    const bool completed = TFetchCommand(pop3, windows, window, count, &lines).btnCheckedClick();
     progress.Clear();
-    pop3.OnReceived = nullptr;
     // Also after a command that ended early: what was marked is marked.
     endSession();
 
     const bool allDone = completed && quitConfirmed && lines.StoredWhole() == requestedStores &&
-                         lines.Deleted() == requestedDeletions && !windows.ErrorShown();
+                         lines.Deleted() == requestedDeletions;
     return allDone ? ExitFetched : ExitNotFetched;
 }
 

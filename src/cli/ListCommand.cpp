@@ -4,7 +4,6 @@
 #include "app/ErrorText.h"
 #include "app/MailboxWindow.h"
 #include "app/NetworkWait.h"
-#include "app/SharedValues.h"
 #include "app/UserDialogs.h"
 #include "cli/ListOutput.h"
 #include "cli/TerminalWindows.h"
@@ -25,13 +24,13 @@ int RunList(const TCliOptions& options, const std::string& password, std::ostrea
         if (options.Verbose)
             commands.IdPOP31Status(status);
     };
-    MessageCount = 0;
 
-    commands.Button1Click();
+    const TConnectOutcome outcome = commands.Button1Click().Outcome;
     // Rows listed before an error stay, as in the window.
     windows.FlushRows();
     out.flush();
-    const bool succeeded = windows.ListingSucceeded();
+    // An empty mailbox is listed whole.
+    const bool succeeded = outcome == TConnectOutcome::Listed || outcome == TConnectOutcome::Empty;
 
     // The session ends with the run (the window's dialog would ask first). A
     // failed QUIT is reported but takes nothing from a complete listing.

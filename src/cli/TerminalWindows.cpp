@@ -1,6 +1,5 @@
 #include "cli/TerminalWindows.h"
 
-#include "app/SharedValues.h"
 #include "cli/TerminalText.h"
 #include "platform/Cp1251.h"
 
@@ -43,13 +42,7 @@ bool TTerminalWindows::Confirm(const std::string& text) {
     return false;
 }
 
-void TTerminalWindows::ShowError(const std::string& text) {
-    errorShown_ = true;
-    Write(text);
-}
-
 void TTerminalWindows::SetHeading(const std::string& caption) {
-    counted_ = true;
     if (verbose_)
         Write(caption);
 }
@@ -65,16 +58,7 @@ void TTerminalWindows::SetStatusText(const std::string& text) {
 }
 
 void TTerminalWindows::OpenMailbox() {
-    opened_ = true;
     rows_.Flush();
-}
-
-bool TTerminalWindows::ListingSucceeded() const {
-    if (errorShown_ || !counted_)
-        return false;
-    if (MessageCount <= 0)
-        return true; // "Нет почты"
-    return opened_ && rows_.CompleteRows() == MessageCount;
 }
 
 } // namespace varnok

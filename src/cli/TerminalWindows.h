@@ -37,7 +37,7 @@ class TTerminalWindows : public TConnectionFields, public TUserDialogs, public T
     // Nobody answers at a terminal run by a script: every question is
     // printed and answered with Cancel.
     bool Confirm(const std::string& text) override;
-    void ShowError(const std::string& text) override;
+    void ShowError(const std::string& text) override { Write(text); }
     std::string InputBox(const std::string&, const std::string&, const std::string& defaultText) override {
         return defaultText;
     }
@@ -52,10 +52,6 @@ class TTerminalWindows : public TConnectionFields, public TUserDialogs, public T
     TMessageRowSink& MessageRows() override { return rows_; }
     void OpenMailbox() override;
 
-    bool Counted() const { return counted_; }
-    bool ErrorShown() const { return errorShown_; }
-    // Whether the connect command got as far as it should for a listing.
-    bool ListingSucceeded() const;
     void FlushRows() { rows_.Flush(); }
 
   private:
@@ -65,9 +61,6 @@ class TTerminalWindows : public TConnectionFields, public TUserDialogs, public T
     bool verbose_;
     std::ostream& err_;
     TListOutput rows_;
-    bool counted_ = false;
-    bool opened_ = false;
-    bool errorShown_ = false;
 };
 
 } // namespace varnok

@@ -32,14 +32,23 @@ TIdAntiFreeze* TIdAntiFreeze::ForThisThread() {
     return (af != nullptr && af->Active && InMainThread()) ? af : nullptr;
 }
 
-// The main thread is the one whose thread id equals the process id.
+// The main thread is the one whose thread id equals the process id. Asked
+// before every receive, so each thread asks the system once.
 bool TIdAntiFreeze::InMainThread() {
-    return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+    thread_local const bool mainThread = static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+    return mainThread;
 }
 
 void TIdAntiFreeze::DoProcess() {
-    if (Active && processEvents_)
+    if (Active && processEvents_) {
         processEvents_();
+        lastProcess_ = Now();
+    }
+}
+
+void TIdAntiFreeze::DataArrived() {
+    if (Active && processEvents_ && Now() - lastProcess_ >= std::chrono::milliseconds(DataIdleTimeOut))
+        DoProcess();
 }
 
 } // namespace varnok

@@ -4,7 +4,6 @@
 #include "app/ConnectionCommands.h"
 #include "app/FakeMailboxWindow.h"
 #include "app/ScriptedDialogs.h"
-#include "app/SharedValues.h"
 #include "platform/IdAntiFreeze.h"
 #include "support/ScriptedPop3Server.h"
 
@@ -92,7 +91,6 @@ const char* const kClosed = "The connection has been closed";
 class ConnectionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        MessageCount = 7;
         commands_ = std::make_unique<TConnectionCommands>(dialogs_, fields_, wait_);
         commands_->SetMailboxWindow(&mailbox_);
     }
@@ -139,17 +137,19 @@ TEST_F(ConnectionTest, PositiveCountSetsTheHeadingAndOpensTheMailboxWindow) {
         TFakeMailboxWindow mailbox;
         int countWhenOpened = -1;
         size_t rowsWhenOpened = 0;
+        TConnectionCommands commands(dialogs_, fields_, wait_);
         mailbox.WhileOpen = [&] {
-            countWhenOpened = MessageCount;
+            countWhenOpened = commands.MessageCount();
             rowsWhenOpened = mailbox.Rows.Rows.size();
         };
-        TConnectionCommands commands(dialogs_, fields_, wait_);
         commands.SetMailboxWindow(&mailbox);
 
-        commands.Button1Click();
+        const TConnectResult result = commands.Button1Click();
 
+        EXPECT_EQ(result.Outcome, TConnectOutcome::Listed);
+        EXPECT_EQ(result.Count, c.count);
         EXPECT_EQ(dialogs_.Shown, TLines{});
-        EXPECT_EQ(MessageCount, c.count);
+        EXPECT_EQ(commands.MessageCount(), c.count);
         EXPECT_EQ(mailbox.Heading, c.heading);
         EXPECT_EQ(mailbox.Opened, 1);
         EXPECT_EQ(countWhenOpened, c.count);
@@ -169,11 +169,13 @@ TEST_F(ConnectionTest, WrongPasswordCannotConnectAndTheCountIsUnknown) {
     fields_.Password = "wrong";
     mailbox_.Heading = "Подключился, в ящике 7 сообщений";
 
-    commands_->Button1Click();
+    const TConnectResult result = commands_->Button1Click();
 
+    EXPECT_EQ(result.Outcome, TConnectOutcome::NotCounted);
+    EXPECT_EQ(result.Count, 0);
     EXPECT_EQ(dialogs_.Shown, TLines{"message: Не могу подключиться к серверу"});
     EXPECT_EQ(mailbox_.Memo, (TLines{kOpened, kMade, kClosing, kClosed, "Число писем неизвестно"}));
-    EXPECT_EQ(MessageCount, 7);
+    EXPECT_EQ(commands_->MessageCount(), 0);
     EXPECT_EQ(mailbox_.Heading, "Подключился, в ящике 7 сообщений");
     EXPECT_EQ(mailbox_.Opened, 0);
     EXPECT_FALSE(Connected());
@@ -185,12 +187,12 @@ TEST_F(ConnectionTest, UnreachableServerCannotConnect) {
     TRefusingPort refusing;
     fields_.Port = std::to_string(refusing.Port());
 
-    commands_->Button1Click();
+    EXPECT_EQ(commands_->Button1Click().Outcome, TConnectOutcome::NotCounted);
 
     EXPECT_EQ(dialogs_.Shown, TLines{"message: Не могу подключиться к серверу"});
     ASSERT_FALSE(mailbox_.Memo.empty());
     EXPECT_EQ(mailbox_.Memo.back(), "Число писем неизвестно");
-    EXPECT_EQ(MessageCount, 7);
+    EXPECT_EQ(commands_->MessageCount(), 0);
     EXPECT_FALSE(Connected());
 }
 
@@ -199,10 +201,12 @@ TEST_F(ConnectionTest, EmptyMailboxClosesTheSessionAndSaysNoMail) {
     server_.Reply("STAT", "+OK 0 0");
     StartServer();
 
-    commands_->Button1Click();
+    const TConnectResult result = commands_->Button1Click();
 
+    EXPECT_EQ(result.Outcome, TConnectOutcome::Empty);
+    EXPECT_EQ(result.Count, 0);
     EXPECT_EQ(dialogs_.Shown, TLines{"message: Нет почты"});
-    EXPECT_EQ(MessageCount, 0);
+    EXPECT_EQ(commands_->MessageCount(), 0);
     EXPECT_EQ(mailbox_.Heading, "Подключился, в ящике 0 сообщений");
     EXPECT_EQ(mailbox_.Status, "Отключился");
     EXPECT_EQ(mailbox_.Opened, 0);
@@ -214,16 +218,25 @@ TEST_F(ConnectionTest, EmptyMailboxClosesTheSessionAndSaysNoMail) {
 
 TEST_F(ConnectionTest, RefusedCountKeepsTheSessionAndTheOldCount) {
     ScriptLogin();
+    server_.Reply("STAT", "+OK 2 20");
+    ScriptListing(server_, 2);
+    server_.Expect("QUIT");
+    server_.Accept();
+    ScriptLogin();
     server_.Reply("STAT", "-ERR mailbox locked");
     StartServer();
+    ASSERT_EQ(commands_->Button1Click().Outcome, TConnectOutcome::Listed);
+    mailbox_.Memo.clear();
 
-    commands_->Button1Click();
+    const TConnectResult result = commands_->Button1Click();
 
+    EXPECT_EQ(result.Outcome, TConnectOutcome::NotCounted);
+    EXPECT_EQ(result.Count, 0);
     EXPECT_EQ(dialogs_.Shown, TLines{});
     EXPECT_EQ(mailbox_.Memo.back(), "Число писем неизвестно");
-    EXPECT_EQ(MessageCount, 7);
-    EXPECT_EQ(mailbox_.Heading, "Список собщений.");
-    EXPECT_EQ(mailbox_.Opened, 0);
+    EXPECT_EQ(commands_->MessageCount(), 2);
+    EXPECT_EQ(mailbox_.Heading, "Подключился, в ящике 2 сообщений");
+    EXPECT_EQ(mailbox_.Opened, 1);
     EXPECT_TRUE(Connected());
     FinishServer();
 }
@@ -238,12 +251,11 @@ TEST_F(ConnectionTest, LineBreakInUserOrPasswordIsRefusedWithAMessage) {
         fields_.User = user;
         fields_.Password = password;
 
-        commands_->Button1Click();
+        EXPECT_EQ(commands_->Button1Click().Outcome, TConnectOutcome::NotCounted);
 
         EXPECT_EQ(dialogs_.Shown,
                   TLines{"message: Имя пользователя и пароль не могут содержать перевод строки"});
         EXPECT_EQ(mailbox_.Memo, TLines{}) << "no connection was opened";
-        EXPECT_EQ(MessageCount, 7);
         EXPECT_EQ(mailbox_.Opened, 0);
     }
     EXPECT_EQ(server_.Connections(), 0);
@@ -265,7 +277,7 @@ TEST_F(ConnectionTest, PortThatIsNoIntegerShowsTheErrorAndConnectsNowhere) {
         mailbox_.Memo.clear();
         fields_.Port = c.port;
 
-        commands_->Button1Click();
+        EXPECT_EQ(commands_->Button1Click().Outcome, TConnectOutcome::Failed);
 
         EXPECT_EQ(dialogs_.Shown, TLines{c.error});
         EXPECT_EQ(mailbox_.Memo, TLines{});
@@ -310,7 +322,7 @@ TEST_F(ConnectionTest, SecondPressEndsTheOldSessionAndOpensANewOne) {
 
     EXPECT_EQ(mailbox_.Memo,
               (TLines{"Resolving", kOpened, kMade, kClosing, kClosed, "Resolving", kOpened, kMade}));
-    EXPECT_EQ(MessageCount, 5);
+    EXPECT_EQ(commands_->MessageCount(), 5);
     EXPECT_EQ(mailbox_.Heading, "Подключился, в ящике 5 сообщений");
     EXPECT_EQ(mailbox_.Opened, 2);
     // The second listing replaced the first one's rows.
@@ -332,10 +344,10 @@ TEST_F(ConnectionTest, FieldsAreTakenExactlyAsTyped) {
     fields_.User = " Me ";
     fields_.Password = "p w ";
 
-    commands_->Button1Click();
+    EXPECT_EQ(commands_->Button1Click().Outcome, TConnectOutcome::Listed);
 
     EXPECT_EQ(dialogs_.Shown, TLines{});
-    EXPECT_EQ(MessageCount, 1);
+    EXPECT_EQ(commands_->MessageCount(), 1);
     FinishServer();
 }
 
@@ -391,20 +403,22 @@ TEST_F(ConnectionTest, CommandsStartedWhileANetworkCallWaitsAreRefused) {
     int idleCalls = 0;
     bool closeAllowed = true;
     TLines memoAfterNested;
+    TConnectOutcome nestedOutcome = TConnectOutcome::Listed;
     TIdAntiFreeze antiFreeze([&] {
         wait_.ProcessEvents([&] {
             if (++idleCalls != 1)
                 return;
-            commands_->Button1Click();
+            nestedOutcome = commands_->Button1Click().Outcome;
             commands_->btnDisconnectClick();
             closeAllowed = commands_->FormCloseQuery();
             memoAfterNested = mailbox_.Memo;
         });
     });
 
-    commands_->Button1Click();
+    EXPECT_EQ(commands_->Button1Click().Outcome, TConnectOutcome::Listed);
 
     EXPECT_GE(idleCalls, 1);
+    EXPECT_EQ(nestedOutcome, TConnectOutcome::Refused);
     EXPECT_FALSE(closeAllowed);
     EXPECT_FALSE(wait_.NetworkWaiting());
     // The nested presses touched nothing: only the question, no status, no new lines.
@@ -412,7 +426,7 @@ TEST_F(ConnectionTest, CommandsStartedWhileANetworkCallWaitsAreRefused) {
     EXPECT_EQ(mailbox_.Status, "");
     EXPECT_EQ(dialogs_.Shown, TLines{"confirm: Закрыть сетевое соединение и форму?"});
     // The waiting command went on undisturbed.
-    EXPECT_EQ(MessageCount, 4);
+    EXPECT_EQ(commands_->MessageCount(), 4);
     EXPECT_EQ(mailbox_.Opened, 1);
     EXPECT_TRUE(Connected());
     FinishServer();
@@ -460,7 +474,7 @@ TEST_F(ConnectionTest, ClosingTheDialogWhileANetworkCallWaitsEndsThatCall) {
         });
         antiFreeze.IdleTimeOut = 20;
 
-        commands.Button1Click();
+        EXPECT_EQ(commands.Button1Click().Outcome, TConnectOutcome::Closed);
 
         EXPECT_TRUE(closeAllowed);
         EXPECT_EQ(idleCalls, 2) << "the call ended with the close";
@@ -506,9 +520,10 @@ TEST_F(ConnectionTest, ListingOutcomesDecideWhetherTheWindowOpens) {
         TLines shown;
         size_t rows;
         int opened;
+        TConnectOutcome outcome;
     };
     const TCase cases[] = {
-        {"complete", [](TScriptedPop3Server& s) { ScriptListing(s, 3); }, {}, 3, 1},
+        {"complete", [](TScriptedPop3Server& s) { ScriptListing(s, 3); }, {}, 3, 1, TConnectOutcome::Listed},
         {"a column fails: its message, then the window with the rows so far",
          [](TScriptedPop3Server& s) {
              ScriptListing(s, 1);
@@ -516,7 +531,8 @@ TEST_F(ConnectionTest, ListingOutcomesDecideWhetherTheWindowOpens) {
          },
          {"message: Ошибка чтения IdPOP31.RetrieveMsgSize(ii)"},
          2,
-         1},
+         1,
+         TConnectOutcome::ListStopped},
         {"refused TOP: the error box, no window",
          [](TScriptedPop3Server& s) {
              ScriptListing(s, 1);
@@ -524,19 +540,22 @@ TEST_F(ConnectionTest, ListingOutcomesDecideWhetherTheWindowOpens) {
          },
          {"error: no such message\r\n"},
          1,
-         0},
+         0,
+         TConnectOutcome::Failed},
         {"a refusal with a NUL byte: the whole text in the error box",
          [](TScriptedPop3Server& s) { s.Reply("TOP 1 0", "-ERR no\0such message"s); },
          {"error: no\0such message\r\n"s},
          0,
-         0},
+         0,
+         TConnectOutcome::Failed},
         {"a header the message object refuses: the error box, no window",
          [](TScriptedPop3Server& s) {
              s.Reply("TOP 1 0", "+OK").Send("To: <a@example.com> b@example.com\r\n.\r\n");
          },
          {"error: @ Outside address"},
          0,
-         0},
+         0,
+         TConnectOutcome::Failed},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -553,8 +572,10 @@ TEST_F(ConnectionTest, ListingOutcomesDecideWhetherTheWindowOpens) {
         TConnectionCommands commands(dialogs_, fields_, wait_);
         commands.SetMailboxWindow(&mailbox);
 
-        commands.Button1Click();
+        const TConnectResult result = commands.Button1Click();
 
+        EXPECT_EQ(result.Outcome, c.outcome);
+        EXPECT_EQ(result.Count, 3);
         EXPECT_EQ(dialogs_.Shown, c.shown);
         EXPECT_EQ(mailbox.Rows.Clears, 1);
         EXPECT_EQ(mailbox.Rows.Rows.size(), c.rows);

@@ -75,8 +75,7 @@ class FetchAttachmentMoveTest : public TDovecotSuite {
         pop.ReadTimeout = 10000;
         pop.OpenSession();
         window_.SetRows("x", "");
-        MessageCount = 1;
-        const bool done = TFetchCommand(pop, dialogs_, window_).btnCheckedClick();
+        const bool done = TFetchCommand(pop, dialogs_, window_, 1).btnCheckedClick();
         pop.CloseSession();
         return done;
     }

@@ -88,7 +88,6 @@ class FetchCommandTest : public ::testing::Test {
 
     // Logs in and runs the command with as many messages as the window has rows.
     bool Run() {
-        MessageCount = window_.MessageRowCount();
         server_.Start();
         pop_.Host = "127.0.0.1";
         pop_.Port = server_.Port();
@@ -96,7 +95,7 @@ class FetchCommandTest : public ::testing::Test {
         pop_.Password = "p";
         pop_.ReadTimeout = 5000;
         pop_.OpenSession();
-        return TFetchCommand(pop_, dialogs_, window_).btnCheckedClick();
+        return TFetchCommand(pop_, dialogs_, window_, window_.MessageRowCount()).btnCheckedClick();
     }
 
     // Ends the session; the commands the server got after the login.
@@ -610,7 +609,6 @@ TEST_F(FetchPipeliningTest, ConnectionLostInADroppedReplyEndsTheNextRow) {
     TRecordingReport report;
     ExpectRetr({1, 2, 3});
     server_.Send(RetrReply(Numbered(1)) + "+OK\r\nFrom: a\r\n").Close();
-    MessageCount = window_.MessageRowCount();
     server_.Start();
     pop_.Host = "127.0.0.1";
     pop_.Port = server_.Port();
@@ -618,7 +616,8 @@ TEST_F(FetchPipeliningTest, ConnectionLostInADroppedReplyEndsTheNextRow) {
     pop_.Password = "p";
     pop_.ReadTimeout = 5000;
     pop_.OpenSession();
-    EXPECT_FALSE(TFetchCommand(pop_, dialogs_, window_, &report).btnCheckedClick());
+    EXPECT_FALSE(
+        TFetchCommand(pop_, dialogs_, window_, window_.MessageRowCount(), &report).btnCheckedClick());
     EXPECT_EQ(dialogs_.Shown, TLines{"error: Connection Closed Gracefully."});
     EXPECT_EQ(report.Events, (TLines{"retrieving 1", "stored 1", "retrieving 3",
                                      "failed 3: Connection Closed Gracefully."}));

@@ -54,7 +54,6 @@ class FetchLargeTextTest : public ::testing::Test {
         server.SendLine("+OK ready").Login("u", "p");
         server.Expect("RETR 1").Send("+OK\r\n" + test::DotStuffed(message));
         server.Start();
-        MessageCount = 1;
         TIdPOP3 pop;
         pop.Host = "127.0.0.1";
         pop.Port = server.Port();
@@ -62,7 +61,7 @@ class FetchLargeTextTest : public ::testing::Test {
         pop.Password = "p";
         pop.ReadTimeout = 20000;
         pop.OpenSession();
-        EXPECT_TRUE(TFetchCommand(pop, dialogs_, window_).btnCheckedClick());
+        EXPECT_TRUE(TFetchCommand(pop, dialogs_, window_, 1).btnCheckedClick());
         pop.CloseSession();
         EXPECT_TRUE(server.WaitDone(20000));
         EXPECT_EQ(dialogs_.Shown, TLines{});

@@ -74,7 +74,7 @@ class MenuCommandsTest : public ::testing::Test {
         afterLogin_(server_);
         server_.Start();
         fields_.Port = std::to_string(server_.Port());
-        ASSERT_TRUE(connection_->ConnectAndCount());
+        ASSERT_EQ(connection_->ConnectAndCount().Outcome, TConnectOutcome::Counted);
         mailbox_.Memo.clear();
     }
     bool Connected() { return connection_->IdPOP31().IsConnected(); }

@@ -5,7 +5,6 @@
 #include "app/MessageList.h"
 #include "app/RecordedRows.h"
 #include "app/ScriptedDialogs.h"
-#include "app/SharedValues.h"
 #include "platform/Exceptions.h"
 #include "support/ScriptedPop3Server.h"
 
@@ -77,8 +76,6 @@ const char* ModeName(TMode mode) {
 
 class MessageListTest : public ::testing::Test {
   protected:
-    void SetUp() override { MessageCount = 0; }
-
     TScriptedPop3Server& Login(TScriptedPop3Server& server, TMode mode = TMode::OneAtATime) {
         server.SendLine("+OK ready");
         return mode == TMode::Pipelined ? server.LoginPipelining("u", "p") : server.Login("u", "p");
@@ -105,7 +102,8 @@ class MessageListTest : public ::testing::Test {
         return commands;
     }
 
-    bool Fill() { return TMessageList(*pop_, dialogs_, rows_).FillMessageList(); }
+    // Lists messages 1..count_.
+    bool Fill() { return TMessageList(*pop_, dialogs_, rows_).FillMessageList(count_); }
     // A fresh client, no boxes shown, no rows.
     void Reset() {
         pop_ = std::make_unique<TIdPOP3>();
@@ -116,6 +114,7 @@ class MessageListTest : public ::testing::Test {
     std::unique_ptr<TIdPOP3> pop_ = std::make_unique<TIdPOP3>();
     TScriptedDialogs dialogs_;
     TRecordedRows rows_;
+    int count_ = 0;
 };
 
 TEST_F(MessageListTest, ColumnsShowDecodedAddressesAndSubjectAndRawDateAndContentType) {
@@ -175,7 +174,7 @@ TEST_F(MessageListTest, ColumnsShowDecodedAddressesAndSubjectAndRawDateAndConten
         }
         Reset();
         Open(server);
-        MessageCount = n;
+        count_ = n;
 
         EXPECT_TRUE(Fill());
 
@@ -199,7 +198,7 @@ TEST_F(MessageListTest, BodyLinesAfterTheHeaderDoNotShadowHeaders) {
         .Send("Subject: real\r\n\r\nSubject: from the body\r\nDate: body\r\n.\r\n")
         .Reply("LIST 1", "+OK 1 10");
     Open(server);
-    MessageCount = 1;
+    count_ = 1;
 
     EXPECT_TRUE(Fill());
     ASSERT_EQ(rows_.Rows.size(), 1u);
@@ -360,7 +359,7 @@ TEST_F(MessageListTest, FailuresStopTheListingAndKeepTheRowsSoFar) {
                 server.Close();
             Reset();
             Open(server);
-            MessageCount = c.count;
+            count_ = c.count;
 
             std::string error;
             bool complete = true;
@@ -404,7 +403,7 @@ TEST_F(MessageListTest, SentAheadInAWindowRefilledAtHalf) {
     for (int n = 17; n <= 40; ++n)
         server.Send(TopReply(Simple(n)) + ListReply(n, n * 10));
     Open(server);
-    MessageCount = 40;
+    count_ = 40;
 
     EXPECT_TRUE(Fill());
 
@@ -428,7 +427,7 @@ TEST_F(MessageListTest, AFailureSendsNothingBeyondTheWindow) {
         server.Send(TopReply(Simple(n)) + ListReply(n, n * 10));
     server.Reply("NOOP", "+OK in step");
     Open(server);
-    MessageCount = 100;
+    count_ = 100;
 
     EXPECT_THROW(Fill(), EIdProtocolReplyError);
 
@@ -443,7 +442,7 @@ TEST_F(MessageListTest, NoMessagesRetrievesNothing) {
     TScriptedPop3Server server;
     Login(server);
     Open(server);
-    MessageCount = 0;
+    count_ = 0;
 
     EXPECT_TRUE(Fill());
     EXPECT_TRUE(rows_.Rows.empty());

@@ -82,8 +82,8 @@ TEST(FetchProgressTest, DrawsOnlyWhenEnabledAndAtMostTenTimesASecond) {
     const auto start = std::chrono::steady_clock::now();
     TFetchProgress on(err, true, 3);
     on.StartMessage(2);
-    for (int i = 0; i < 200000; ++i)
-        on.Received(1024 * 1024 / 4);
+    for (uint64_t i = 1; i <= 200000; ++i)
+        on.Received(i * 1024 * 1024 / 4);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     on.Clear();
     const std::string text = err.str();

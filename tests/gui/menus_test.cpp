@@ -117,7 +117,7 @@ class MenusTest : public ::testing::Test {
         form2_->edPort->setText(QString::number(server_.Port()));
         form2_->ComboUser->setEditText("me");
         form2_->edPass->setText("secret");
-        ASSERT_TRUE(form2_->Commands().ConnectAndCount());
+        ASSERT_EQ(form2_->Commands().ConnectAndCount().Outcome, TConnectOutcome::Counted);
         form1_->Memo2->clear();
     }
 

@@ -219,11 +219,16 @@ void TForm1::SetStatusText(const std::string& text) {
     StatusBar1->showMessage(ToQString(text));
 }
 
+std::string TForm1::StatusText() const {
+    return FromQString(StatusBar1->currentMessage());
+}
+
 void TForm1::btnCheckedClick() {
     if (networkWait_.NetworkWaiting())
         return;
     if (Form2 != nullptr)
-        TFetchCommand(Form2->IdPOP31(), Form2->Dialogs(), *this).btnCheckedClick();
+        TFetchCommand(Form2->IdPOP31(), Form2->Dialogs(), *this, Form2->Commands().MessageCount())
+            .btnCheckedClick();
     // The button's result: the window closes whether the command ended
     // normally or not.
     accept();
@@ -235,6 +240,13 @@ int TForm1::MessageRowCount() const {
 
 bool TForm1::RowHighlighted(int row) const {
     return viewZAgl->selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+int64_t TForm1::MessageSize(int row) const {
+    const QTableWidgetItem* item = viewZAgl->item(row, static_cast<int>(TMessageColumn::Size));
+    bool number = false;
+    const qint64 size = item != nullptr ? item->text().toLongLong(&number) : -1;
+    return number && size >= 0 ? size : -1;
 }
 
 bool TForm1::SaveHeadersTicked() const {

@@ -55,7 +55,9 @@ class TForm1 : public QDialog,
 
     void AddMemoLine(const std::string& line) override;
     void SetHeading(const std::string& caption) override;
+    // The status bar's text, also the fetch's progress while it runs.
     void SetStatusText(const std::string& text) override;
+    std::string StatusText() const override;
     TMessageRowSink& MessageRows() override { return *this; }
     void OpenMailbox() override;
 
@@ -76,6 +78,8 @@ class TForm1 : public QDialog,
     bool RowTicked(int row) const override { return RowChecked(row); }
     bool RowHighlighted(int row) const override;
     bool SaveHeadersTicked() const override;
+    // The row's "Объем:" cell as a number; -1 when it holds none.
+    int64_t MessageSize(int row) const override;
     void SetFetchCaption(const std::string& caption) override;
     // Closes Form2, whose close query asks about the session.
     void CloseConnectionDialog() override;

@@ -1,0 +1,128 @@
+// The fetch's progress in the real mailbox window, offscreen, against a
+// scripted server: the status bar names the message and how much of it has
+// come while the event loop turns during the fetch, and afterwards shows what
+// it would have shown without it.
+
+#include "app/ScriptedDialogs.h"
+#include "app/SharedValues.h"
+#include "app/TempFolder.h"
+#include "app/forms/QtText.h"
+#include "app/forms/Unit1.h"
+#include "app/forms/Unit2.h"
+#include "gui/QtTestApp.h"
+#include "platform/Cp1251.h"
+#include "reception/IdMessageCoder.h"
+#include "support/ScriptedPop3Server.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace varnok {
+namespace {
+
+using TLines = std::vector<std::string>;
+
+class FetchProgressGuiTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RegisterMessageDecoders();
+        savedCwd_ = std::filesystem::current_path();
+        MailDir = Utf8ToCp1251(temp_.Path());
+        form2_ = std::make_unique<TForm2>(dialogs_, wait_);
+        form1_ = std::make_unique<TForm1>(wait_);
+        form2_->SetMailboxWindow(form1_.get());
+        Form2 = form2_.get();
+        Form1 = form1_.get();
+    }
+    void TearDown() override {
+        form2_->IdPOP31().CloseSession();
+        EXPECT_TRUE(server_.WaitDone());
+        EXPECT_EQ(server_.Mismatches(), TLines{});
+        Form2 = nullptr;
+        Form1 = nullptr;
+        form2_.reset();
+        form1_.reset();
+        std::filesystem::current_path(savedCwd_);
+    }
+
+    // Connects; once the mailbox window shows, ticks the first row and
+    // presses the fetch button. The status bar's text is sampled at every
+    // turn of the event loop meanwhile.
+    void ConnectAndFetch() {
+        server_.Start();
+        form2_->ComboHost->setEditText("127.0.0.1");
+        form2_->edPort->setText(QString::number(server_.Port()));
+        form2_->ComboUser->setEditText("me");
+        form2_->edPass->setText("pw");
+        form2_->show();
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [this] {
+            samples_.push_back(Cp1251ToUtf8(FromQString(form1_->StatusBar1->currentMessage())));
+        });
+        sampler.start(5);
+        QTimer::singleShot(0, form1_.get(), [this] { FetchWhenShown(); });
+        form2_->Button1->click();
+        pressDone_ = true;
+    }
+
+    void FetchWhenShown() {
+        if (!form1_->isVisible()) {
+            if (!pressDone_)
+                QTimer::singleShot(10, form1_.get(), [this] { FetchWhenShown(); });
+            return;
+        }
+        form1_->viewZAgl->item(0, 0)->setCheckState(Qt::Checked);
+        form1_->btnChecked->click();
+    }
+
+    TTempFolder temp_;
+    std::filesystem::path savedCwd_;
+    TScriptedPop3Server server_;
+    TScriptedDialogs dialogs_;
+    TNetworkWait wait_;
+    std::unique_ptr<TForm2> form2_;
+    std::unique_ptr<TForm1> form1_;
+    bool pressDone_ = false;
+    TLines samples_;
+};
+
+TEST_F(FetchProgressGuiTest, StatusBarShowsTheMessageAndItsBytesWhileTheFetchRuns) {
+    // About 1 MB, sent in two pieces with a pause between them.
+    std::string message = "From: a@example.org\r\nSubject: big\r\n\r\n";
+    while (message.size() < (size_t{1} << 20))
+        message += std::string(76, 'y') + "\r\n";
+    const std::string size = std::to_string(message.size());
+    const std::string reply = "+OK\r\n" + message + ".\r\n";
+    server_.SendLine("+OK ready").Login("me", "pw");
+    server_.Reply("STAT", "+OK 1 " + size);
+    server_.Expect("TOP 1 0").Send("+OK\r\nFrom: a@example.org\r\nSubject: big\r\n.\r\n");
+    server_.Reply("LIST 1", "+OK 1 " + size);
+    server_.Expect("RETR 1").Send(reply.substr(0, 600000)).Delay(600).Send(reply.substr(600000));
+    server_.Expect("QUIT");
+    dialogs_.ConfirmAnswers = {true};
+
+    ConnectAndFetch();
+
+    EXPECT_EQ(dialogs_.Shown, TLines{"confirm: Закрыть сетевое соединение и форму?"});
+    EXPECT_EQ(form1_->btnChecked->text().toStdString(), "ГОТОВО");
+    const auto progress = std::find_if(samples_.begin(), samples_.end(), [](const std::string& text) {
+        return text.starts_with("Письмо 1 из 1: ") && text.ends_with(" из 1,0 МБ");
+    });
+    EXPECT_NE(progress, samples_.end()) << "the progress was on the window while the loop turned";
+    // Afterwards, as without the progress: the session closed by the close
+    // query's OK.
+    EXPECT_EQ(Cp1251ToUtf8(FromQString(form1_->StatusBar1->currentMessage())), "Отключился");
+}
+
+} // namespace
+} // namespace varnok
