@@ -1,10 +1,12 @@
 #pragma once
 // Helpers for the fetch tests: a mailbox window with ticks and highlights set
-// by the test, messages built from parts, and the files a fetch wrote.
+// by the test, messages built from parts, the files a fetch wrote, and the
+// scripted session the fetch runs in.
 
 #include "app/FetchCommand.h"
 #include "platform/Cp1251.h"
 #include "reception/ReceptionTestSupport.h"
+#include "support/ScriptedPop3Session.h"
 
 #include <filesystem>
 #include <functional>

@@ -2,11 +2,11 @@
 // about a refused certificate, and the file of trusted certificates.
 
 #include "app/ConnectionSecurity.h"
-#include "app/TempFolder.h"
 #include "app/TrustedCertificates.h"
 #include "platform/Cp1251.h"
 #include "platform/Exceptions.h"
 #include "platform/FileUtils.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -84,7 +84,7 @@ class FetchAttachmentMoveTest : public TDovecotSuite {
     // What reception left in the temporary folder: the mail folder only.
     TLines TempEntries() const { return TreeOf(temp_.Path()); }
 
-    test::TTempFolder temp_;
+    TTmpdirFolder temp_;
     const std::string mailDir_ = temp_.Path() + "/mail";
     const std::string folder_ = mailDir_ + "/_OT_a@example.org_O_files_DATE_";
     const std::string first_ = test::RandomBytes(70000, 1);

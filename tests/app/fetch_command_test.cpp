@@ -77,7 +77,7 @@ class FetchCommandTest : public ::testing::Test {
         ScriptLogin();
     }
     // The login; after it the server refuses CAPA, so commands go one at a time.
-    virtual void ScriptLogin() { server_.SendLine("+OK ready").Login("u", "p"); }
+    virtual void ScriptLogin() { session_.Login(); }
     void TearDown() override { std::filesystem::current_path(savedCwd_); }
 
     void Retr(int n, const std::string& message) {
@@ -88,25 +88,12 @@ class FetchCommandTest : public ::testing::Test {
 
     // Logs in and runs the command with as many messages as the window has rows.
     bool Run() {
-        server_.Start();
-        pop_.Host = "127.0.0.1";
-        pop_.Port = server_.Port();
-        pop_.Username = "u";
-        pop_.Password = "p";
-        pop_.ReadTimeout = 5000;
-        pop_.OpenSession();
+        session_.Open();
         return TFetchCommand(pop_, dialogs_, window_, window_.MessageRowCount()).btnCheckedClick();
     }
 
     // Ends the session; the commands the server got after the login.
-    TLines Finish() {
-        pop_.CloseSession();
-        EXPECT_TRUE(server_.WaitDone());
-        EXPECT_EQ(server_.Mismatches(), TLines{});
-        TLines commands = server_.Received();
-        commands.erase(commands.begin(), commands.begin() + 3);
-        return commands;
-    }
+    TLines Finish() { return session_.FinishAfterLogin(); }
 
     std::string Stored(const std::string& relative) const { return ReadBytes(mailDir_ + "/" + relative); }
     TLines Tree() const { return TreeOf(mailDir_); }
@@ -114,8 +101,9 @@ class FetchCommandTest : public ::testing::Test {
     TTempFolder temp_;
     std::string mailDir_;
     std::filesystem::path savedCwd_;
-    TScriptedPop3Server server_;
-    TIdPOP3 pop_;
+    TScriptedPop3Session session_;
+    TScriptedPop3Server& server_ = session_.server;
+    TIdPOP3& pop_ = session_.pop;
     TScriptedDialogs dialogs_;
     TFakeFetchWindow window_;
 };
@@ -450,7 +438,7 @@ class TRecordingReport : public TFetchReport {
 // ticked rows goes out ahead of reading the current one.
 class FetchPipeliningTest : public FetchCommandTest {
   protected:
-    void ScriptLogin() override { server_.SendLine("+OK ready").LoginPipelining("u", "p"); }
+    void ScriptLogin() override { session_.LoginPipelining(); }
 
     static std::string Numbered(int n) {
         return Plain("From: a\r\nSubject: m" + std::to_string(n) + "\r\n", std::to_string(n) + "\r\n");

@@ -6,11 +6,11 @@
 #include "app/FetchTestSupport.h"
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
-#include "app/TempFolder.h"
 #include "decode/Deco_module_ver2.h"
 #include "reception/IdMessageCoder.h"
 #include "reception/IdReceptionLimits.h"
-#include "support/ScriptedPop3Server.h"
+#include "support/ScriptedPop3Session.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -50,20 +50,11 @@ class FetchLargeTextTest : public ::testing::Test {
         mailDir_ = temp_.Path() + "/mail" + std::to_string(++runs_);
         std::filesystem::create_directory(mailDir_);
         MailDir = Utf8ToCp1251(mailDir_);
-        TScriptedPop3Server server;
-        server.SendLine("+OK ready").Login("u", "p");
-        server.Expect("RETR 1").Send("+OK\r\n" + test::DotStuffed(message));
-        server.Start();
-        TIdPOP3 pop;
-        pop.Host = "127.0.0.1";
-        pop.Port = server.Port();
-        pop.Username = "u";
-        pop.Password = "p";
-        pop.ReadTimeout = 20000;
-        pop.OpenSession();
-        EXPECT_TRUE(TFetchCommand(pop, dialogs_, window_, 1).btnCheckedClick());
-        pop.CloseSession();
-        EXPECT_TRUE(server.WaitDone(20000));
+        TScriptedPop3Session session(20000);
+        session.Login().Expect("RETR 1").Send("+OK\r\n" + test::DotStuffed(message));
+        session.Open();
+        EXPECT_TRUE(TFetchCommand(session.pop, dialogs_, window_, 1).btnCheckedClick());
+        session.Finish(20000);
         EXPECT_EQ(dialogs_.Shown, TLines{});
         return TreeOf(mailDir_);
     }

@@ -1,8 +1,8 @@
 // The help file shipped beside the program, and how a help file is found and read.
 
 #include "app/HelpFile.h"
-#include "app/TempFolder.h"
 #include "platform/Cp1251.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

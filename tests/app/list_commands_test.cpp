@@ -4,8 +4,8 @@
 #include "app/ListCommands.h"
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
-#include "app/TempFolder.h"
 #include "platform/Cp1251.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

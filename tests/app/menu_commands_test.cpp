@@ -5,9 +5,9 @@
 #include "app/MenuCommands.h"
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
-#include "app/TempFolder.h"
 #include "platform/Cp1251.h"
 #include "support/ScriptedPop3Server.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "app/SharedValues.h"
 #include "app/StartTime.h"
 #include "app/StartUp.h"
-#include "app/TempFolder.h"
 #include "platform/Cp1251.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

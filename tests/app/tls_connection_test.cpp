@@ -6,18 +6,18 @@
 #include "app/FakeMailboxWindow.h"
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
-#include "app/TempFolder.h"
 #include "app/TrustedCertificates.h"
 #include "platform/FileUtils.h"
 #include "support/DovecotServer.h"
 #include "support/ScriptedPop3Server.h"
+#include "support/TempFolder.h"
 #include "support/TestCertificates.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 namespace varnok {
 namespace {
@@ -164,10 +164,7 @@ TEST_F(TlsConnectCommandTest, CloseQueryEndsTheSessionOverTls) {
 
     EXPECT_FALSE(commands_->IdPOP31().IsConnected());
     // QUIT went through TLS: the server removes the marked message.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (server_->Count() != 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(server_->Count(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return server_->Count() == 0; })) << server_->Count() << " left";
 }
 
 TEST_F(TlsConnectCommandTest, UntrustedCertificateTrustedOnYesAndRemembered) {

@@ -3,12 +3,12 @@
 // before any login, and the windows stay live while the handshake waits.
 
 #include "app/ScriptedDialogs.h"
-#include "app/TempFolder.h"
 #include "app/forms/Unit1.h"
 #include "app/forms/Unit2.h"
 #include "gui/QtTestApp.h"
 #include "platform/Cp1251.h"
 #include "support/DovecotServer.h"
+#include "support/TempFolder.h"
 #include "support/TestCertificates.h"
 #include "support/TlsLineServer.h"
 

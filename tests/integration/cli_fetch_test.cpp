@@ -3,10 +3,10 @@
 // except one that was asked for and could not be stored whole.
 
 #include "app/FetchTestSupport.h"
-#include "app/TempFolder.h"
 #include "integration/CliRun.h"
 #include "reception/ReceptionTestSupport.h"
 #include "support/DovecotSuite.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

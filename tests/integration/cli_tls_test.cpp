@@ -3,10 +3,10 @@
 // --fingerprint, and what it says about a certificate it refuses.
 
 #include "app/FetchTestSupport.h"
-#include "app/TempFolder.h"
 #include "integration/CliRun.h"
 #include "reception/ReceptionTestSupport.h"
 #include "support/DovecotServer.h"
+#include "support/TempFolder.h"
 #include "support/TestCertificates.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // through the built varnok-cli without error, its header words decoded and
 // every file it carries stored.
 
-#include "app/TempFolder.h"
 #include "integration/CliRun.h"
 #include "support/DovecotSuite.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

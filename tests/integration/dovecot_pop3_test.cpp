@@ -1,10 +1,10 @@
 #include "pop3/IdPOP3.h"
 #include "support/DovecotSuite.h"
+#include "support/WaitFor.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
-#include <thread>
 
 using namespace varnok;
 
@@ -29,9 +29,7 @@ class TDovecotPop3 : public TDovecotSuite {
 
     // Dovecot removes the deleted files after answering QUIT; wait for it.
     static bool WaitForCount(int count) {
-        for (int i = 0; i < 250 && server_->Count() != count; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return server_->Count() == count;
+        return WaitUntil([&] { return server_->Count() == count; }, std::chrono::seconds(5));
     }
 
     static std::string Message(int i, size_t bodyLines) {

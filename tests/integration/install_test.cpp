@@ -7,10 +7,11 @@
 // libraries the programs link.
 
 #include "app/StartUp.h"
-#include "app/TempFolder.h"
 #include "platform/Cp1251.h"
 #include "support/DovecotSuite.h"
 #include "support/OutputLines.h"
+#include "support/TempFolder.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,6 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -268,16 +268,14 @@ TEST_F(InstallTest, InstalledVarnokKeepsItsFoldersInTheUserDataFolderAndFindsIts
                 return true;
         return false;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
     bool exited = false;
-    while (!madeFolders() && std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            exited = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    WaitUntil(
+        [&] {
+            exited = exited || waitpid(pid, &status, WNOHANG) == pid;
+            return exited || madeFolders();
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(50));
     EXPECT_FALSE(exited) << "varnok ended at start-up with status " << status;
     if (!exited) {
         kill(pid, SIGTERM);

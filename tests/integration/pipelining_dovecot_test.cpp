@@ -4,12 +4,12 @@
 // PIPELINING, one at a time.
 
 #include "app/FetchTestSupport.h"
-#include "app/TempFolder.h"
 #include "integration/CliRun.h"
 #include "pop3/IdPOP3.h"
 #include "reception/ReceptionTestSupport.h"
 #include "support/DovecotSuite.h"
 #include "support/Pop3Relay.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -41,7 +41,7 @@ std::vector<std::string> Lines(const std::string& crlfText) {
 } // namespace
 
 TEST_F(TDovecotRetrieval, BinaryAttachmentsComeOutByteForByte) {
-    TTempFolder temp;
+    TTmpdirFolder temp;
     std::vector<std::pair<std::string, std::string>> files;
     const size_t sizes[] = {0, 1, 2, 3, 57, 4 * 1024 * 1024 + 2};
     unsigned seed = 100;
@@ -86,7 +86,7 @@ TEST_F(TDovecotRetrieval, PlainAndUuencodedBodiesAndHeaders) {
     ASSERT_TRUE(uue.ends_with("\r\n.\r\n"));
     uue.resize(uue.size() - 3);
     server_->AddMessage(uue);
-    TTempFolder temp;
+    TTmpdirFolder temp;
 
     pop_.OpenSession();
     TIdMessage msg;

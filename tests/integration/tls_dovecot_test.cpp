@@ -97,7 +97,7 @@ TEST_F(TlsDovecotTest, EverySessionCommandWorksOverImplicitTlsAndStls) {
         server_->ClearMailbox();
         server_->AddMessage("Subject: first\r\n\r\nshort\r\n");
         server_->AddMessage(MimeMessage({{"big.bin", attachment}}));
-        TTempFolder temp;
+        TTmpdirFolder temp;
         TIdPOP3 pop;
         Configure(pop, *server_, mode);
         pop.PipelineWhenOffered = c.pipelineWhenOffered;

@@ -8,7 +8,9 @@
 #include "platform/StrUtils.h"
 #include "platform/Streams.h"
 
+#include "support/ScopedEnvironment.h"
 #include "support/ScopedTimeZone.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,29 +30,6 @@ using Lines = std::vector<std::string>;
 constexpr const char* kMoscow = "<+03>-3"; // UTC+3 all year
 constexpr const char* kUtc = "UTC0";
 constexpr const char* kMixedType = "multipart/mixed; boundary=\"=_NextPart_2rfkvrnksadvnqw3nerasdf\"";
-
-// Sets one environment variable for a scope (the header encoding follows the
-// locale named by LC_ALL).
-class TScopedEnv {
-  public:
-    TScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        setenv(name, value, 1);
-    }
-    ~TScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    TScopedEnv(const TScopedEnv&) = delete;
-    TScopedEnv& operator=(const TScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // A message fetched on a Russian machine at UTC+3: the header lines as they
 // arrived, processed into the fields.
@@ -123,20 +102,14 @@ class HeaderFile : public ::testing::Test {
         return r + "\r\n";
     }
 
-    TScopedEnv locale_{"LC_ALL", "ru_RU.UTF-8"};
+    TScopedEnvironment locale_{"LC_ALL", "ru_RU.UTF-8"};
     ScopedTimeZone zone_{kMoscow};
-    std::filesystem::path folder_ = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "varnok-hdr-XXXXXX").string();
-        return std::filesystem::path(::mkdtemp(pattern.data()) ? pattern : std::string());
-    }();
+    TTempFolder temp_;
+    std::filesystem::path folder_ = temp_.Path();
     std::string path = (folder_ / "Headers.txt").string();
     TIdMessage msg;
 
-    void TearDown() override {
-        msg.Clear();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    void TearDown() override { msg.Clear(); }
 };
 
 const Lines kTrace = {

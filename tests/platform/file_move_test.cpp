@@ -3,11 +3,11 @@
 // was (the target exists, another file system, no source).
 
 #include "platform/FileUtils.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -16,33 +16,6 @@
 using namespace varnok;
 
 namespace {
-
-// A fresh folder, removed with everything in it.
-class TFolder {
-  public:
-    explicit TFolder(const std::string& parent) {
-        std::string pattern = parent + "/varnok-move-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    ~TFolder() {
-        std::error_code ignored;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ignored);
-    }
-    TFolder(const TFolder&) = delete;
-    TFolder& operator=(const TFolder&) = delete;
-    bool Made() const { return !path_.empty(); }
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-std::string TempRoot() {
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-}
 
 // A file with the private mode of a temporary file.
 std::string PrivateFile(const std::string& path, const std::string& content) {
@@ -95,7 +68,7 @@ TEST(NewFileMode, IsTheCreationModeLessTheUmask) {
 }
 
 TEST(MoveFileNoReplace, MovesTheFileAndGivesItTheModeOfANewFile) {
-    TFolder folder(TempRoot());
+    TTempFolder folder;
     ASSERT_TRUE(folder.Made());
     const std::string content = std::string("bytes\0\r\n\xFF of an attachment", 27);
     for (const mode_t mask : {mode_t{022}, mode_t{027}}) {
@@ -118,7 +91,7 @@ TEST(MoveFileNoReplace, MovesTheFileAndGivesItTheModeOfANewFile) {
 }
 
 TEST(MoveFileNoReplace, LeavesEverythingAsItWasWhenItCannotMove) {
-    TFolder folder(TempRoot());
+    TTempFolder folder;
     ASSERT_TRUE(folder.Made());
     const std::string source = PrivateFile(folder.Path() + "/temp", "new content");
     const std::string existing = folder.Path() + "/existing";
@@ -151,7 +124,7 @@ TEST(MoveFileNoReplace, LeavesEverythingAsItWasWhenItCannotMove) {
 }
 
 TEST(MoveFileNoReplace, AnotherFileSystemLeavesTheFileForACopy) {
-    TFolder folder(TempRoot());
+    TTempFolder folder;
     ASSERT_TRUE(folder.Made());
     const std::string source = PrivateFile(folder.Path() + "/temp", "content");
     {
@@ -168,7 +141,7 @@ TEST(MoveFileNoReplace, AnotherFileSystemLeavesTheFileForACopy) {
     if (::stat("/dev/shm", &shm) != 0 || ::stat(folder.Path().c_str(), &here) != 0 ||
         shm.st_dev == here.st_dev || ::access("/dev/shm", W_OK) != 0)
         return;
-    TFolder other("/dev/shm");
+    TTempFolder other("/dev/shm");
     ASSERT_TRUE(other.Made());
     EXPECT_EQ(MoveFileNoReplace(source, other.Path() + "/stored"), TMoveOutcome::OtherFileSystem);
     EXPECT_EQ(ReadWholeFile(source), "content");

@@ -63,6 +63,8 @@ TEST(ReadLineTimeLimit, CountsOnlyTheTimeWithoutData) {
 
         TLines read;
         read.push_back(client.ReadLine());
+        // The pause is what the case is about: a client busy for longer than
+        // the limit, while the data it will read has already come.
         std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
         while (read.size() < c.lines.size())
             read.push_back(client.ReadLine());

@@ -1,6 +1,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileUtils.h"
 #include "platform/Streams.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -167,11 +168,9 @@ TEST(FileStream, WriteFailureIsRaised) {
 // The temporary file is written through the descriptor that made it: a name
 // taken over after creation (here by a link to another file) leads nowhere.
 TEST(FileStream, TempFileIsWrittenThroughItsOwnDescriptor) {
-    std::string folder = (std::filesystem::temp_directory_path() / "varnok-own-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    const char* oldTmp = std::getenv("TMPDIR");
-    const std::string savedTmp = oldTmp != nullptr ? oldTmp : "";
-    ::setenv("TMPDIR", folder.c_str(), 1);
+    TTmpdirFolder temp;
+    ASSERT_TRUE(temp.Made());
+    const std::string& folder = temp.Path();
 
     std::unique_ptr<TFileStream> file = CreateTempFileStream("taken");
     const std::string path = file->FileName();
@@ -192,10 +191,4 @@ TEST(FileStream, TempFileIsWrittenThroughItsOwnDescriptor) {
     file.reset();
     EXPECT_EQ(ReadWholeFile(victim), "untouched");
     EXPECT_EQ(ReadWholeFile(original), "attachment bytes");
-
-    if (oldTmp != nullptr)
-        ::setenv("TMPDIR", savedTmp.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
-    std::filesystem::remove_all(folder);
 }

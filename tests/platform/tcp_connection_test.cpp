@@ -1,12 +1,15 @@
 #include "platform/IdAntiFreeze.h"
 #include "platform/IdTCPConnection.h"
+#include "support/LoopbackSocket.h"
 #include "support/ScriptedPop3Server.h"
+#include "support/WaitFor.h"
 
 #include <arpa/inet.h>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <typeinfo>
@@ -44,33 +47,34 @@ struct TClientFixture : ::testing::Test {
     }
 };
 
-// A port with nothing listening: bound once, then released.
-int RefusingPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
+// The client's socket: the one whose peer is the server's port.
+int SocketConnectedTo(int port) {
+    for (int fd = 0; fd < 1024; ++fd) {
+        sockaddr_in peer{};
+        socklen_t len = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0 && peer.sin_family == AF_INET &&
+            ntohs(peer.sin_port) == port)
+            return fd;
+    }
+    return -1;
+}
+
+// The peer's reset has reached the socket. poll reports it without taking
+// the pending error, which the next send is to meet.
+bool ResetArrived(int fd) {
+    pollfd p{fd, 0, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & POLLERR) != 0;
 }
 
 // A listener whose accept queue is full, so further connects hang unanswered
 // until Drain() accepts the queued one.
 class TFullListener {
   public:
-    TFullListener() {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    TFullListener() : fd_(ListenOnLoopback(0, port_)) {
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        listen(fd_, 0);
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
+        addr.sin_port = htons(static_cast<uint16_t>(port_));
         filler_ = socket(AF_INET, SOCK_STREAM, 0);
         connect(filler_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     }
@@ -86,7 +90,8 @@ class TFullListener {
     }
 
   private:
-    int fd_ = -1, filler_ = -1, accepted_ = -1, port_ = 0;
+    int port_ = 0;
+    int fd_ = -1, filler_ = -1, accepted_ = -1;
 };
 
 } // namespace
@@ -320,8 +325,9 @@ TEST(TcpConnect, RefusedPortRaisesTheClassOfItsPath) {
         TIdTCPClient client;
         TEvents events;
         client.OnStatus = [&](TIdStatus s, const std::string& text) { events.emplace_back(s, text); };
+        TRefusingPort refusing;
         client.Host = "127.0.0.1";
-        client.Port = RefusingPort();
+        client.Port = refusing.Port();
         try {
             client.OpenTcp(r.timeout);
             ADD_FAILURE() << "connected";
@@ -518,10 +524,12 @@ TEST_F(TClientFixture, WriteToAResetConnectionRaisesInsteadOfKillingTheProcess) 
     server.Close();
     Connect();
     ASSERT_TRUE(server.WaitDone());
+    const int socket = SocketConnectedTo(server.Port());
+    ASSERT_GE(socket, 0);
     // The first write is answered with a reset; the next one fails (and would
     // raise SIGPIPE if the send allowed it).
     client.WriteLine("first");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitUntil([&] { return ResetArrived(socket); }));
     EXPECT_THROW(client.WriteLine("second"), EIdSocketError);
     EXPECT_FALSE(client.IsConnected());
     EXPECT_THROW(client.WriteLine("third"), EIdNotConnected);

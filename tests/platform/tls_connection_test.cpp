@@ -7,13 +7,12 @@
 #include "support/ScriptedPop3Server.h"
 #include "support/TestCertificates.h"
 #include "support/TlsLineServer.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace varnok {
@@ -130,7 +129,7 @@ TEST_F(TlsConnectionTest, BytesHeldInsideTlsAreReadWithoutWaitingForTheSocket) {
     client_.ReadTimeout = 2000;
     Connect(server);
     // Everything has arrived before the first read.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(WaitUntil([&] { return server.Delivered(); }));
     EXPECT_EQ(client_.ReadLine(), first);
     EXPECT_EQ(client_.ReadLine(), "tail");
 }

@@ -6,6 +6,7 @@
 #include "message/IdMessage.h"
 #include "pop3/IdPOP3.h"
 #include "support/ScriptedPop3Server.h"
+#include "support/ScriptedPop3Session.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,10 @@ using TLines = std::vector<std::string>;
 class PipeliningTest : public ::testing::Test {
   protected:
     PipeliningTest() {
-        pop_.Host = "127.0.0.1";
-        pop_.Port = server_.Port();
-        pop_.Username = "u";
-        pop_.Password = "p";
-        pop_.ReadTimeout = 5000;
         pop_.OnStatus = [this](TIdStatus status, const std::string&) { statuses_.push_back(status); };
     }
 
-    // Greeting and a login after which the server lists PIPELINING.
-    TScriptedPop3Server& LoggedIn() { return server_.SendLine("+OK ready").LoginPipelining("u", "p"); }
+    TScriptedPop3Server& LoggedIn() { return session_.LoginPipelining(); }
 
     void Open() {
         server_.Start();
@@ -45,17 +40,11 @@ class PipeliningTest : public ::testing::Test {
     }
 
     // Ends the session; the commands after the login, QUIT included.
-    TLines Finish() {
-        pop_.CloseSession();
-        EXPECT_TRUE(server_.WaitDone());
-        EXPECT_EQ(server_.Mismatches(), TLines{});
-        TLines commands = server_.Received();
-        commands.erase(commands.begin(), commands.begin() + std::min<size_t>(3, commands.size()));
-        return commands;
-    }
+    TLines Finish() { return session_.FinishAfterLogin(); }
 
-    TScriptedPop3Server server_;
-    TIdPOP3 pop_;
+    TScriptedPop3Session session_;
+    TScriptedPop3Server& server_ = session_.server;
+    TIdPOP3& pop_ = session_.pop;
     std::vector<TIdStatus> statuses_;
 };
 
@@ -96,17 +85,13 @@ TEST_F(PipeliningTest, CapaAfterTheLoginDecides) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TScriptedPop3Server server;
+        TScriptedPop3Session session;
+        TScriptedPop3Server& server = session.server;
+        TIdPOP3& pop = session.pop;
         server.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK welcome");
         c.afterPass(server);
         server.Reply("STAT", "+OK 3 300");
         server.Start();
-        TIdPOP3 pop;
-        pop.Host = "127.0.0.1";
-        pop.Port = server.Port();
-        pop.Username = "u";
-        pop.Password = "p";
-        pop.ReadTimeout = 5000;
         pop.PipelineWhenOffered = c.wanted;
 
         pop.OpenSession();
@@ -266,20 +251,16 @@ TEST_F(PipeliningTest, AFailureInsideAWindowDrainsOrCloses) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TScriptedPop3Server server;
-        server.SendLine("+OK ready").LoginPipelining("u", "p");
+        TScriptedPop3Session session;
+        TScriptedPop3Server& server = session.server;
+        TIdPOP3& pop = session.pop;
+        session.LoginPipelining();
         server.Expect("TOP 1 0").Expect("LIST 1").Expect("TOP 2 0").Expect("LIST 2");
         // One write: the client may have closed before a second.
         server.Send(c.firstReply + "+OK 1 11\r\n+OK\r\nSubject: two\r\n.\r\n+OK 2 22\r\n");
         if (!c.closed)
             server.Reply("NOOP", "+OK noop");
         server.Start();
-        TIdPOP3 pop;
-        pop.Host = "127.0.0.1";
-        pop.Port = server.Port();
-        pop.Username = "u";
-        pop.Password = "p";
-        pop.ReadTimeout = 5000;
         std::vector<TIdStatus> statuses;
         pop.OnStatus = [&](TIdStatus status, const std::string&) { statuses.push_back(status); };
         pop.OpenSession();

@@ -1,12 +1,10 @@
 #pragma once
-// Helpers for the reception tests: fixture messages, a private temporary
-// folder, and reception from a local text instead of a connection.
+// Helpers for the reception tests: fixture messages and the messages the
+// tests build; with them the private temporary folder and reception from a
+// local text (support/).
 
-#include "message/IdMessage.h"
-#include "platform/Exceptions.h"
-#include "platform/Streams.h"
-#include "reception/IdLineSource.h"
-#include "reception/IdMessageClient.h"
+#include "support/LocalReception.h"
+#include "support/TempFolder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -124,81 +122,7 @@ inline std::string DotStuffed(const std::string& crlfMessage) {
     return out + ".\r\n";
 }
 
-// A fresh folder that serves as the system's temporary folder (TMPDIR) while
-// the object lives, so a test sees every temporary file reception makes.
-class TTempFolder {
-  public:
-    TTempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "varnok-rx-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        const char* old = std::getenv("TMPDIR");
-        hadOld_ = old != nullptr;
-        if (hadOld_)
-            old_ = old;
-        ::setenv("TMPDIR", path_.c_str(), 1);
-    }
-    ~TTempFolder() {
-        if (hadOld_)
-            ::setenv("TMPDIR", old_.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-    // Full paths of the files in the folder, sorted.
-    std::vector<std::string> Files() const {
-        std::vector<std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
-            files.push_back(entry.path().string());
-        std::sort(files.begin(), files.end());
-        return files;
-    }
-
-  private:
-    std::string path_;
-    std::string old_;
-    bool hadOld_ = false;
-};
-
-// Reception from a local text with the connection's line rules.
-class TLocalReception {
-  public:
-    explicit TLocalReception(const std::string& wireText) : source_(stream_) {
-        stream_.Write(wireText);
-        stream_.Seek(0, TSeekOrigin::Beginning);
-        client_.SetLineInput(&source_);
-    }
-
-    TIdMessageClient& Client() { return client_; }
-
-    // What RETR does after its positive reply: the header, then the body
-    // unless the header block ended the message.
-    void Retrieve(TIdMessage& message) {
-        if (client_.ReceiveMsgHeader(message, "").empty())
-            client_.ReceiveMsgBody(message, ".");
-    }
-
-    // The next line, or "<end>" when the text is used up.
-    std::string NextLine() {
-        std::string line;
-        try {
-            source_.ReadLine(line);
-        } catch (const EIdConnClosedGracefully&) {
-            return "<end>";
-        }
-        return line;
-    }
-
-  private:
-    TMemoryStream stream_;
-    TIdStreamLineSource source_;
-    TIdMessageClient client_;
-};
+// The folder cli/fault_injection_test.cpp knows by this name.
+using TTempFolder = TTmpdirFolder;
 
 } // namespace varnok::test

@@ -65,7 +65,7 @@ class AttachmentMoveTest : public ::testing::Test {
         return files;
     }
 
-    TTempFolder temp_;
+    TTmpdirFolder temp_;
     std::string mail_;
     mode_t oldUmask_ = 0;
     const std::string first_ = RandomBytes(70000, 1);
@@ -143,7 +143,7 @@ TEST_F(AttachmentMoveTest, OnAnotherFileSystemTheContentIsCopied) {
 }
 
 TEST(AttachmentMove, AFileThePartWasMerelyPointedAtIsCopied) {
-    TTempFolder temp;
+    TTmpdirFolder temp;
     const std::string foreign = temp.Path() + "/foreign.bin";
     WriteWholeFile(foreign, "not the part's own");
     TIdMessageParts parts;

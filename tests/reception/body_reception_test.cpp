@@ -4,6 +4,7 @@
 #include "reception/IdMessageClient.h"
 #include "reception/IdMessageCoder.h"
 #include "reception/ReceptionTestSupport.h"
+#include "support/PartExpectations.h"
 #include "support/ScriptedPop3Server.h"
 
 #include <csignal>
@@ -15,35 +16,6 @@ using namespace varnok;
 using namespace varnok::test;
 
 namespace {
-
-struct TExpectedPart {
-    bool attachment;
-    std::string fileName;
-    std::string content; // an attachment's bytes, or a text part's lines each ended by CR LF
-};
-
-std::string JoinLines(const TStringList& lines) {
-    return lines.Text();
-}
-
-void ExpectParts(const TIdMessage& msg, const std::vector<TExpectedPart>& expected) {
-    ASSERT_EQ(msg.MessageParts().Count(), static_cast<int>(expected.size()));
-    for (size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE("part " + std::to_string(i));
-        const TIdMessagePart& part = msg.MessageParts()[static_cast<int>(i)];
-        if (expected[i].attachment) {
-            const auto* a = dynamic_cast<const TIdAttachment*>(&part);
-            ASSERT_NE(a, nullptr) << "not an attachment";
-            EXPECT_EQ(a->FileName(), expected[i].fileName);
-            EXPECT_EQ(ReadBytes(a->StoredFileName()), expected[i].content);
-            EXPECT_TRUE(a->DeleteTempFile());
-        } else {
-            const auto* t = dynamic_cast<const TIdText*>(&part);
-            ASSERT_NE(t, nullptr) << "not a text part";
-            EXPECT_EQ(JoinLines(t->Body()), expected[i].content);
-        }
-    }
-}
 
 // The stored files of the attachments, sorted.
 std::vector<std::string> StoredFiles(const TIdMessage& msg) {
@@ -58,7 +30,7 @@ std::vector<std::string> StoredFiles(const TIdMessage& msg) {
 
 // Every temporary file in the folder belongs to a part, is private to the
 // user, and goes when the message is cleared.
-void ExpectTempFilesOwnedByParts(TIdMessage& msg, const TTempFolder& temp) {
+void ExpectTempFilesOwnedByParts(TIdMessage& msg, const TTmpdirFolder& temp) {
     EXPECT_EQ(temp.Files(), StoredFiles(msg));
     for (const std::string& f : temp.Files()) {
         struct stat st {};
@@ -84,14 +56,17 @@ TEST(BodyReception, FixtureMessagesYieldTheirBodyAndParts) {
         const char* error; // empty when reception succeeds
     } cases[] = {
         {"plain_dots.eml", {"first line", ".", "..", ".x", ".y", "", "last line"}, {}, ""},
-        {"uue_block.eml", {"Here is the photo:", "Bye."}, {{true, "photo.jpg", PatternBytes(100, 1)}}, ""},
-        {"uue_caps_blanks.eml", {}, {{true, "blanks.bin", Zeros(45) + PatternBytes(50, 2) + Zeros(7)}}, ""},
-        {"uue_dot14.eml", {}, {{true, "dot.bin", PatternBytes(59, 3)}}, ""},
-        {"xxe_block.eml", {"before", "after"}, {{true, "data.xxe", PatternBytes(100, 4)}}, ""},
-        {"uue_no_end.eml", {}, {{true, "cut.bin", PatternBytes(90, 5)}}, ""},
+        {"uue_block.eml", {"Here is the photo:", "Bye."}, {{'A', {}, "photo.jpg", PatternBytes(100, 1)}}, ""},
+        {"uue_caps_blanks.eml",
+         {},
+         {{'A', {}, "blanks.bin", Zeros(45) + PatternBytes(50, 2) + Zeros(7)}},
+         ""},
+        {"uue_dot14.eml", {}, {{'A', {}, "dot.bin", PatternBytes(59, 3)}}, ""},
+        {"xxe_block.eml", {"before", "after"}, {{'A', {}, "data.xxe", PatternBytes(100, 4)}}, ""},
+        {"uue_no_end.eml", {}, {{'A', {}, "cut.bin", PatternBytes(90, 5)}}, ""},
         {"uue_two_blocks.eml",
          {"between"},
-         {{true, "same.bin", PatternBytes(45, 6)}, {true, "same.bin", PatternBytes(45, 7)}},
+         {{'A', {}, "same.bin", PatternBytes(45, 6)}, {'A', {}, "same.bin", PatternBytes(45, 7)}},
          ""},
         {"uue_not_start.eml",
          {"begin 0644 a.bin", "begin 000 a.bin", "begin 644a.bin", "begin 64 a.bin", "begins 644 a.bin",
@@ -102,7 +77,7 @@ TEST(BodyReception, FixtureMessagesYieldTheirBodyAndParts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
-        TTempFolder temp;
+        TTmpdirFolder temp;
         TLocalReception rx(LoadFixture(c.fixture) + "NEXT\r\n");
         TIdMessage msg;
         std::string error;
@@ -124,7 +99,7 @@ TEST(BodyReception, FixtureMessagesYieldTheirBodyAndParts) {
 
 TEST(BodyReception, TwoAttachmentsOfOneNameGetTwoFiles) {
     RegisterMessageDecoders();
-    TTempFolder temp;
+    TTmpdirFolder temp;
     TLocalReception rx(LoadFixture("uue_two_blocks.eml"));
     TIdMessage msg;
     rx.Retrieve(msg);
@@ -146,13 +121,13 @@ TEST(BodyReception, RegistryOrderLetsMimeClaimEncodedBodies) {
 
     // In a quoted-printable message the MIME decoder takes the first line,
     // so a uuencoded block there is text.
-    TTempFolder temp;
+    TTmpdirFolder temp;
     TLocalReception rx(ToWire("Subject: qp\nContent-Transfer-Encoding: quoted-printable\n\n"
                               "begin 644 x.bin\nM86)C\nend\n.\n"));
     TIdMessage msg;
     rx.Retrieve(msg);
     EXPECT_EQ(msg.Body().Count(), 0);
-    ExpectParts(msg, {{false, "", "begin 644 x.bin\r\nM86)C\r\nend\r\n"}});
+    ExpectParts(msg, {{'T', {}, "", "begin 644 x.bin\r\nM86)C\r\nend\r\n"}});
 }
 
 // The body reader's own rules, checked with a made-up scheme: a line
@@ -234,7 +209,7 @@ struct TFakeScheme {
 
 TEST(BodyReception, PartsAndBodyLinesInMessageOrder) {
     TFakeScheme scheme;
-    TTempFolder temp;
+    TTmpdirFolder temp;
     TLocalReception rx(ToWire("Subject: fake\n\npreamble\n..dotted\n.single\n"
                               "[[text t1]]\na\nb\rc\n"
                               "[[file f1]]\nbytes 1\n\n[[/]]\n"
@@ -245,9 +220,9 @@ TEST(BodyReception, PartsAndBodyLinesInMessageOrder) {
     TIdMessage msg;
     rx.Retrieve(msg);
     EXPECT_EQ(msg.Body().Lines(), (std::vector<std::string>{"preamble", ".dotted", ".single", "between"}));
-    ExpectParts(
-        msg,
-        {{false, "", "a\r\nb\r\nc\r\n"}, {true, "f1", "bytes 1\r\n\r\n"}, {false, "", "before nul \r\n"}});
+    ExpectParts(msg, {{'T', {}, "", "a\r\nb\r\nc\r\n"},
+                      {'A', {}, "f1", "bytes 1\r\n\r\n"},
+                      {'T', {}, "", "before nul \r\n"}});
     const auto& t1 = msg.MessageParts()[0];
     EXPECT_EQ(t1.ContentType(), "fake/t1");
     EXPECT_EQ(t1.ContentTransfer(), "x-text");
@@ -279,7 +254,7 @@ TEST(BodyReception, FailuresKeepWhatWasStoredAndLeaveNoStrayFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TFakeScheme scheme;
-        TTempFolder temp;
+        TTmpdirFolder temp;
         TLocalReception rx(ToWire("Subject: fail\n\nbody 1\n[[file f1]]\nkept\n[[/]]\nbody 2\n" + c.wire));
         rx.Client().SetDecoderList(&scheme.list);
         TIdMessage msg;
@@ -290,7 +265,7 @@ TEST(BodyReception, FailuresKeepWhatWasStoredAndLeaveNoStrayFile) {
             EXPECT_EQ(e.Message(), c.error);
         }
         EXPECT_EQ(msg.Body().Lines(), (std::vector<std::string>{"body 1", "body 2"}));
-        ExpectParts(msg, {{true, "f1", "kept\r\n"}});
+        ExpectParts(msg, {{'A', {}, "f1", "kept\r\n"}});
         EXPECT_EQ(rx.NextLine(), c.nextLine);
         ExpectTempFilesOwnedByParts(msg, temp);
     }
@@ -300,7 +275,7 @@ TEST(BodyReception, FailuresKeepWhatWasStoredAndLeaveNoStrayFile) {
 // instead of passing for stored, and its partial file is deleted.
 TEST(BodyReception, AnAttachmentThatCannotBeWrittenFailsAndLeavesNoFile) {
     TFakeScheme scheme;
-    TTempFolder temp;
+    TTmpdirFolder temp;
     std::string wire = "Subject: full disk\n\n[[file small]]\nfits\n[[file big]]\n";
     // About 100 KB: over the limit, yet within the file stream's buffer, so
     // only the final flush meets the failure.
@@ -327,7 +302,7 @@ TEST(BodyReception, AnAttachmentThatCannotBeWrittenFailsAndLeavesNoFile) {
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_TRUE(failed) << "a lost write must fail the reception";
-    ExpectParts(msg, {{true, "small", "fits\r\n"}});
+    ExpectParts(msg, {{'A', {}, "small", "fits\r\n"}});
     ExpectTempFilesOwnedByParts(msg, temp);
 }
 
@@ -363,7 +338,7 @@ TEST(BodyReception, FirstFactoryToRecogniseALineWins) {
 // byte, whatever their length modulo 3 and across many receive buffers.
 TEST(BodyReception, RetrDecodesBinaryAttachmentsExactly) {
     RegisterMessageDecoders();
-    TTempFolder temp;
+    TTmpdirFolder temp;
     std::vector<std::pair<std::string, std::string>> files;
     const size_t sizes[] = {0, 1, 2, 3, 57, 3 * 1024 * 1024 + 1};
     unsigned seed = 1;
@@ -386,9 +361,9 @@ TEST(BodyReception, RetrDecodesBinaryAttachmentsExactly) {
     pop.OpenSession();
     TIdMessage msg;
     ASSERT_TRUE(pop.RetrieveMsg(1, msg));
-    std::vector<TExpectedPart> expected{{false, "", "See the files.\r\n.\r\n..two\r\n\r\n"}};
+    std::vector<TExpectedPart> expected{{'T', {}, "", "See the files.\r\n.\r\n..two\r\n\r\n"}};
     for (const auto& [name, bytes] : files)
-        expected.push_back({true, name, bytes});
+        expected.push_back({'A', {}, name, bytes});
     ExpectParts(msg, expected);
     EXPECT_EQ(msg.Body().Lines(),
               (std::vector<std::string>{"This is a multi-part message in MIME format.", ""}));

@@ -7,6 +7,7 @@
 #include "reception/IdReceptionLimits.h"
 #include "reception/ReceptionTestSupport.h"
 #include "support/ScriptedPop3Server.h"
+#include "support/ScriptedPop3Session.h"
 
 #include <gtest/gtest.h>
 
@@ -22,33 +23,20 @@ namespace {
 using TLines = std::vector<std::string>;
 
 struct THostileMail : ::testing::Test {
-    TScriptedPop3Server server;
-    TIdPOP3 pop;
+    TScriptedPop3Session session{10000};
+    TScriptedPop3Server& server = session.server;
+    TIdPOP3& pop = session.pop;
     TIdMessage msg;
 
     THostileMail() { RegisterMessageDecoders(); }
 
-    TScriptedPop3Server& Login() { return server.SendLine("+OK ready").Login("u", "p"); }
-
-    void Open() {
-        server.Start();
-        pop.Host = "127.0.0.1";
-        pop.Port = server.Port();
-        pop.Username = "u";
-        pop.Password = "p";
-        pop.ReadTimeout = 10000;
-        pop.OpenSession();
-    }
+    TScriptedPop3Server& Login() { return session.Login(); }
+    void Open() { session.Open(); }
 
     // NOOP answered in turn proves the session is in step.
     void ExpectInStep() { EXPECT_EQ(pop.SendCommand("NOOP", TIdPOP3::ReplyOk), TIdPOP3::ReplyOk); }
 
-    TLines Finish() {
-        pop.CloseSession();
-        EXPECT_TRUE(server.WaitDone(20000));
-        EXPECT_EQ(server.Mismatches(), TLines{});
-        return server.Received();
-    }
+    TLines Finish() { return session.Finish(20000); }
 };
 
 TLines Addresses(const TIdEMailAddressList& list) {
@@ -362,7 +350,7 @@ void ExpectFileLines(const std::string& path, size_t count, const std::function<
 // its overhead); one line more and the whole Body goes to a temporary file,
 // nothing of it lost, and the file goes with the message.
 TEST(TextInMemoryLimit, BodyBeyondTheLimitGoesToAFile) {
-    TTempFolder temp;
+    TTmpdirFolder temp;
     const size_t length = 1000;
     const size_t fit = MaxTextInMemory / (length + TextLineOverhead);
     const auto line = [&](size_t i) { return TextLine(i, length); };
@@ -393,7 +381,7 @@ TEST(TextInMemoryLimit, BodyBeyondTheLimitGoesToAFile) {
 // text goes to a temporary file that the part owns.
 TEST(TextInMemoryLimit, Base64TextPartBeyondTheLimitGoesToAFile) {
     RegisterMessageDecoders();
-    TTempFolder temp;
+    TTmpdirFolder temp;
     // 1024 characters and CR LF are 18 times 57 bytes: 18 whole lines of base64.
     const size_t length = 1024;
     const size_t encodedPerLine = 18;
@@ -440,7 +428,7 @@ TEST(TextInMemoryLimit, Base64TextPartBeyondTheLimitGoesToAFile) {
 // it comes in.
 TEST(TextInMemoryLimit, OneLineWithoutEndGoesToAFileAsItComes) {
     RegisterMessageDecoders();
-    TTempFolder temp;
+    TTmpdirFolder temp;
     const std::string fullLine = Base64Lines(std::string(57, 'x')).substr(0, 76);
     const struct {
         size_t length;

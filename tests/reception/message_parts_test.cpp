@@ -119,7 +119,7 @@ TEST(MessageParts, AssignCopiesThePartsOwnFields) {
 }
 
 TEST(MessageParts, SaveToFileCopiesAndNeverReplaces) {
-    TTempFolder temp;
+    TTmpdirFolder temp;
     const std::string content = PatternBytes(70000, 1) + std::string("\0tail", 5);
     TIdMessageParts parts;
     TIdAttachment& a = parts.AddAttachment(NewFileWith(content));
@@ -148,7 +148,7 @@ TEST(MessageParts, SaveToFileCopiesAndNeverReplaces) {
 // A received attachment owns its temporary file; one that was only pointed
 // at a file leaves it alone.
 TEST(MessageParts, AnOwnedStoredFileGoesWithThePart) {
-    TTempFolder temp;
+    TTmpdirFolder temp;
     const std::string owned = NewFileWith("owned");
     const std::string foreign = NewFileWith("foreign");
     const std::string saved = temp.Path() + "/kept.bin";

@@ -9,6 +9,9 @@
 #include "platform/Streams.h"
 #include "reception/IdLineSource.h"
 #include "reception/IdMessageClient.h"
+#include "reception/ReceptionTestSupport.h"
+#include "support/LocalReception.h"
+#include "support/PartExpectations.h"
 
 #include <gtest/gtest.h>
 
@@ -36,25 +39,6 @@ std::string AllBytes() {
 
 const std::string FourBytes("\x00\x01\x02\x03", 4);
 
-std::string ReadBinaryFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << path;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A fixture message as the server sends it: every line ended by CR LF.
-std::string ReadFixture(const std::string& name) {
-    const std::string text =
-        ReadBinaryFile((std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string());
-    std::string wire;
-    for (char c : text) {
-        if (c == '\n')
-            wire += '\r';
-        wire += c;
-    }
-    return wire;
-}
-
 std::string Lines(std::initializer_list<const char*> lines) {
     std::string wire;
     for (const char* line : lines)
@@ -62,67 +46,12 @@ std::string Lines(std::initializer_list<const char*> lines) {
     return wire;
 }
 
-// Reads a message (header block, then body) from in-memory wire text, with
-// only the MIME decoder registered. The source stays readable afterwards, so
-// a test can see what was left unread.
-class TReceiver {
-  public:
-    explicit TReceiver(const std::string& wire) : source_(stream_) {
-        stream_.Write(wire);
-        stream_.Seek(0, TSeekOrigin::Beginning);
-        decoders_.RegisterDecoder("MIME", std::make_unique<TIdMessageDecoderInfoMIME>());
-        client_.SetLineInput(&source_);
-        client_.SetDecoderList(&decoders_);
-    }
-
-    void Receive(TIdMessage& message) {
-        client_.ReceiveMsgHeader(message, "");
-        client_.ReceiveMsgBody(message, ".");
-    }
-
-    std::string NextLine() {
-        std::string line;
-        source_.ReadLine(line);
-        return line;
-    }
-
-    TIdLineSource& Source() { return source_; }
-
-  private:
-    TMemoryStream stream_;
-    TIdStreamLineSource source_;
-    TIdMessageDecoderList decoders_;
-    TIdMessageClient client_;
-};
-
-// A received part reduced to what the tests compare: kind ('T' text, 'A'
-// attachment), content type, file name, and the content (a text part's lines
-// each with CR LF, an attachment's file bytes).
-struct TPartView {
-    char kind;
-    std::string contentType;
-    std::string fileName;
-    std::string content;
-};
-
-TPartView View(const TIdMessagePart& part) {
-    if (const auto* text = dynamic_cast<const TIdText*>(&part))
-        return {'T', text->ContentType(), "", text->Body().Text()};
-    const auto& attachment = dynamic_cast<const TIdAttachment&>(part);
-    return {'A', attachment.ContentType(), attachment.FileName(),
-            ReadBinaryFile(attachment.StoredFileName())};
-}
-
-void ExpectParts(const TIdMessage& message, const std::vector<TPartView>& expected) {
-    ASSERT_EQ(message.MessageParts().Count(), static_cast<int>(expected.size()));
-    for (size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE("part " + std::to_string(i));
-        const TPartView got = View(message.MessageParts()[static_cast<int>(i)]);
-        EXPECT_EQ(got.kind, expected[i].kind);
-        EXPECT_EQ(got.contentType, expected[i].contentType);
-        EXPECT_EQ(got.fileName, expected[i].fileName);
-        EXPECT_EQ(got.content, expected[i].content);
-    }
+// The part decoders of these tests: the MIME decoder alone.
+const TIdMessageDecoderList& MimeOnly() {
+    static TIdMessageDecoderList list;
+    [[maybe_unused]] static const bool registered =
+        (list.RegisterDecoder("MIME", std::make_unique<TIdMessageDecoderInfoMIME>()), true);
+    return list;
 }
 
 // Records every write, so a test sees how content reached the destination.
@@ -146,7 +75,7 @@ class TRecordingStream : public TStream {
 struct TFixtureCase {
     const char* file;
     std::vector<std::string> body;
-    std::vector<TPartView> parts;
+    std::vector<TExpectedPart> parts;
     int boundariesLeft;
 };
 
@@ -222,8 +151,8 @@ TEST(MimeDecoderMessages, FixturesYieldTheirBodyAndParts) {
     for (const TFixtureCase& c : cases) {
         SCOPED_TRACE(c.file);
         TIdMessage message;
-        TReceiver receiver(ReadFixture(c.file));
-        receiver.Receive(message);
+        TLocalReception receiver(&MimeOnly(), test::LoadFixture(c.file));
+        receiver.Retrieve(message);
         EXPECT_EQ(message.Body().Lines(), c.body);
         ExpectParts(message, c.parts);
         EXPECT_EQ(message.BoundaryStack().Count(), c.boundariesLeft);
@@ -244,10 +173,11 @@ TEST(MimeDecoderMessages, BoundaryLinesMatchInAnyCaseWithTrailingBlanks) {
         SCOPED_TRACE(std::string(c.opening) + " / " + c.closing);
         TIdMessage message;
         // Lines that merely resemble a boundary line are content.
-        TReceiver receiver(Lines({"Content-Type: multipart/mixed; boundary=\"Abc-1\"", "", c.opening,
-                                  "Content-Type: text/plain", "", "inside", "--Abc-1x", " --Abc-1",
-                                  "--Abc-1 -", "--Abc-1---", c.closing, "after", "."}));
-        receiver.Receive(message);
+        TLocalReception receiver(&MimeOnly(),
+                                 Lines({"Content-Type: multipart/mixed; boundary=\"Abc-1\"", "", c.opening,
+                                        "Content-Type: text/plain", "", "inside", "--Abc-1x", " --Abc-1",
+                                        "--Abc-1 -", "--Abc-1---", c.closing, "after", "."}));
+        receiver.Retrieve(message);
         ExpectParts(message, {{'T', "text/plain", "",
                                "inside\r\n--Abc-1x\r\n --Abc-1\r\n--Abc-1 -\r\n--Abc-1---\r\n"}});
         EXPECT_EQ(message.Body().Lines(), std::vector<std::string>{"after"});
@@ -257,10 +187,11 @@ TEST(MimeDecoderMessages, BoundaryLinesMatchInAnyCaseWithTrailingBlanks) {
 
 TEST(MimeDecoderMessages, LeadingDotIsRemovedFromEveryContentLine) {
     TIdMessage message;
-    TReceiver receiver(
+    TLocalReception receiver(
+        &MimeOnly(),
         Lines({"Content-Type: multipart/mixed; boundary=d", "", "--d", "", "..", "...", "..x", ".x", "--d",
                "Content-Transfer-Encoding: quoted-printable", "", "..=41", "...", "--d--", "."}));
-    receiver.Receive(message);
+    receiver.Retrieve(message);
     ExpectParts(message, {{'T', "", "", ".\r\n..\r\n.x\r\nx\r\n"}, {'T', "", "", ".A\r\n..\r\n"}});
 }
 
@@ -277,9 +208,9 @@ TEST(MimeDecoderMessages, UnevenBase64LineFailsTheMessage) {
         for (size_t i = 0; i < std::size(wires); ++i) {
             SCOPED_TRACE(std::string(bad) + (i == 0 ? " in a multipart" : " in a single part"));
             TIdMessage message;
-            TReceiver receiver(wires[i]);
+            TLocalReception receiver(&MimeOnly(), wires[i]);
             try {
-                receiver.Receive(message);
+                receiver.Retrieve(message);
                 ADD_FAILURE() << "no exception";
             } catch (const EIdException& e) {
                 EXPECT_EQ(e.Message(), "Uneven size in DecodeToStream.");
@@ -297,10 +228,11 @@ TEST(MimeDecoderMessages, UnevenBase64LineFailsTheMessage) {
 
 TEST(MimeDecoderMessages, MessageEndingInsideAPartHeaderFails) {
     TIdMessage message;
-    TReceiver receiver(Lines({"Content-Type: multipart/mixed; boundary=h", "", "--h", "", "first", "--h",
-                              "Content-Type: text/plain", ".", "after the message"}));
+    TLocalReception receiver(&MimeOnly(),
+                             Lines({"Content-Type: multipart/mixed; boundary=h", "", "--h", "", "first",
+                                    "--h", "Content-Type: text/plain", ".", "after the message"}));
     try {
-        receiver.Receive(message);
+        receiver.Retrieve(message);
         ADD_FAILURE() << "no exception";
     } catch (const EIdException& e) {
         EXPECT_EQ(e.Message(), "Unknown Message Part Type.");

@@ -1,6 +1,7 @@
 #include "pop3/IdPOP3.h"
 #include "reception/ReceptionTestSupport.h"
 #include "support/ScriptedPop3Server.h"
+#include "support/ScriptedPop3Session.h"
 
 #include <gtest/gtest.h>
 
@@ -9,30 +10,16 @@ using namespace varnok;
 namespace {
 
 struct TRetrieveCommands : ::testing::Test {
-    TScriptedPop3Server server;
-    TIdPOP3 pop;
+    TScriptedPop3Session session;
+    TScriptedPop3Server& server = session.server;
+    TIdPOP3& pop = session.pop;
     TIdMessage msg;
 
     TRetrieveCommands() { RegisterMessageDecoders(); }
 
-    TScriptedPop3Server& Login() { return server.SendLine("+OK ready").Login("u", "p"); }
-
-    void Open() {
-        server.Start();
-        pop.Host = "127.0.0.1";
-        pop.Port = server.Port();
-        pop.Username = "u";
-        pop.Password = "p";
-        pop.ReadTimeout = 5000;
-        pop.OpenSession();
-    }
-
-    std::vector<std::string> Finish() {
-        pop.CloseSession();
-        EXPECT_TRUE(server.WaitDone());
-        EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
-        return server.Received();
-    }
+    TScriptedPop3Server& Login() { return session.Login(); }
+    void Open() { session.Open(); }
+    std::vector<std::string> Finish() { return session.Finish(); }
 };
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "support/DovecotServer.h"
 
+#include "support/LoopbackSocket.h"
+#include "support/WaitFor.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -9,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
@@ -18,7 +22,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -64,21 +67,6 @@ void WriteFile(const std::string& path, const std::string& content) {
 void Own(const std::string& path) {
     if (geteuid() == 0 && chown(path.c_str(), kNobody, kNogroup) != 0)
         throw std::runtime_error("cannot chown " + path);
-}
-
-int FreeLoopbackPort() {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    if (fd >= 0)
-        close(fd);
-    return port;
 }
 
 // True when the port accepts a connection and greets with "+OK".
@@ -173,9 +161,16 @@ void TDovecotServer::WriteConfig() const {
                 certFile_ + "\nssl_key = <" + keyFile_ + "\nssl_min_protocol = TLSv1.2\n";
     }
     if (geteuid() != 0) {
+        // Everything runs as the user, and only root may chroot.
         const passwd* me = getpwuid(geteuid());
         const std::string name = me != nullptr ? me->pw_name : "nobody";
-        conf += "default_internal_user = " + name + "\ndefault_login_user = " + name + "\n";
+        const group* primary = getgrgid(getegid());
+        const std::string groupName = primary != nullptr ? primary->gr_name : "nogroup";
+        conf += "default_internal_user = " + name + "\ndefault_internal_group = " + groupName +
+                "\ndefault_login_user = " + name +
+                "\n"
+                "service pop3-login {\n  chroot =\n}\n"
+                "service anvil {\n  chroot =\n}\n";
     }
     WriteFile(dir_ + "/dovecot.conf", conf);
 }
@@ -211,21 +206,24 @@ bool TDovecotServer::TryStart(std::string& why) {
     }
     pid_ = pid;
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            std::ifstream in(out);
-            std::stringstream s;
-            s << in.rdbuf();
-            why = "dovecot exited at start: " + s.str() + Log();
-            return false;
-        }
-        if (Greets(port_))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool exited = false;
+    const bool greeted = WaitUntil(
+        [&] {
+            int status = 0;
+            exited = waitpid(pid_, &status, WNOHANG) == pid_;
+            return exited || Greets(port_);
+        },
+        std::chrono::seconds(15));
+    if (exited) {
+        pid_ = -1;
+        std::ifstream in(out);
+        std::stringstream s;
+        s << in.rdbuf();
+        why = "dovecot exited at start: " + s.str() + Log();
+        return false;
     }
+    if (greeted)
+        return true;
     why = "dovecot did not greet on port " + std::to_string(port_) + ": " + Log();
     Stop();
     return false;
@@ -252,15 +250,10 @@ void TDovecotServer::Stop() {
         return;
     kill(pid_, SIGTERM);
     int status = 0;
-    for (int i = 0; i < 250; ++i) {
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, std::chrono::seconds(5))) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
     }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
     pid_ = -1;
 }
 

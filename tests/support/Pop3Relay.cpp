@@ -1,5 +1,7 @@
 #include "support/Pop3Relay.h"
 
+#include "support/LoopbackSocket.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
@@ -66,17 +68,7 @@ TPop3Relay::TPop3Relay(int serverPort, bool hidePipelining)
         ThrowErrno("pipe2");
     wakeRead_ = pipeFds[0];
     wakeWrite_ = pipeFds[1];
-    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listen_ < 0)
-        ThrowErrno("socket");
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listen_, 8) != 0 ||
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        ThrowErrno("listen on 127.0.0.1");
-    port_ = ntohs(addr.sin_port);
+    listen_ = ListenOnLoopback(8, port_);
     thread_ = std::thread([this] { Run(); });
 }
 

@@ -1,10 +1,13 @@
 #include "support/TlsLineServer.h"
 
+#include "support/LoopbackSocket.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <memory>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -12,6 +15,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
@@ -26,15 +30,7 @@ TTlsLineServer::TTlsLineServer(const std::string& certFile, const std::string& k
         throw std::system_error(errno, std::system_category(), "pipe2");
     wakeRead_ = pipeFds[0];
     wakeWrite_ = pipeFds[1];
-    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listen_, 4) != 0 || getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        throw std::system_error(errno, std::system_category(), "listen on 127.0.0.1");
-    port_ = ntohs(addr.sin_port);
+    listen_ = ListenOnLoopback(4, port_);
 }
 
 TTlsLineServer::~TTlsLineServer() {
@@ -104,6 +100,12 @@ bool TTlsLineServer::WaitWake(int ms) {
     return n == 0;
 }
 
+bool TTlsLineServer::Delivered() const {
+    std::lock_guard lock(mutex_);
+    int queued = 0;
+    return sent_ && client_ >= 0 && ioctl(client_, SIOCOUTQ, &queued) == 0 && queued == 0;
+}
+
 void TTlsLineServer::Run() {
     // OpenSSL's socket writes raise SIGPIPE once the client has gone; held
     // back in this thread, it leaves the test program alone.
@@ -163,6 +165,10 @@ void TTlsLineServer::Run() {
         if (SSL_write_ex(ssl.get(), payload_.data() + at, size, &written) != 1)
             return finish();
         at += written;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        sent_ = true;
     }
     if (close_) {
         if (closeNotify_)

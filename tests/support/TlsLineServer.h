@@ -45,6 +45,9 @@ class TTlsLineServer {
     bool WaitDone(int timeoutMs = 5000);
 
     bool HandshakeCompleted() const;
+    // Every byte given to Send has reached the client's socket: sent, and
+    // nothing of it waits in this end's send queue.
+    bool Delivered() const;
     // The lines the client sent over TLS, without their CR LF.
     std::vector<std::string> Received() const;
 
@@ -69,6 +72,7 @@ class TTlsLineServer {
     int client_ = -1;
     bool done_ = false;
     bool handshake_ = false;
+    bool sent_ = false;
     std::vector<std::string> received_;
 };
 
