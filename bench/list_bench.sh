@@ -19,8 +19,8 @@
 #                 (Dovecot indexes the new messages on the first session)
 #
 # Dovecot runs with its own configuration, Maildir and user in a fresh folder
-# under /tmp, as the integration tests run it; nothing of the system's Dovecot
-# is touched, and the folder is removed at the end.
+# under /tmp (tools/private-dovecot.sh, as for tools/demo-server.sh); nothing
+# of the system's Dovecot is touched, and the folder is removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,12 +31,10 @@ sizes=("$@")
 rounds=${ROUNDS:-5}
 cli=$build/src/cli/varnok-cli
 [ -x "$cli" ] || { echo "no $cli: build the target varnok-cli first" >&2; exit 2; }
-dovecot=$(PATH=$PATH:/usr/sbin:/usr/local/sbin command -v dovecot) ||
-    { echo "Dovecot is not installed (package dovecot-pop3d)" >&2; exit 2; }
 cc=${CC:-cc}
 
+. tools/private-dovecot.sh
 dir=$(mktemp -d /tmp/vlbXXXXXX)
-chmod 0711 "$dir"
 pid=
 cleanup() {
     if [ -n "$pid" ]; then
@@ -46,59 +44,14 @@ cleanup() {
     rm -rf "$dir"
 }
 trap cleanup EXIT
+private_dovecot_init "$dir" testuser testpass || exit 2
 
 for floor in sequential pipelined; do
     "$cc" -O2 -Wall -Wextra -o "$dir/list_floor_$floor" "bench/floor/list_floor_$floor.c"
 done
 
-# Dovecot refuses root as the mail owner; nobody owns the mailbox then.
-if [ "$(id -u)" -eq 0 ]; then uid=65534 gid=65534; else uid=$(id -u) gid=$(id -g); fi
-mail=$dir/mail/testuser
-mkdir -p "$dir/run" "$dir/state" "$dir/home/testuser" "$mail/new" "$mail/cur" "$mail/tmp"
-echo "testuser:{PLAIN}testpass:$uid:$gid::$dir/home/testuser::" >"$dir/passwd"
-
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-{
-    echo "protocols = pop3"
-    echo "listen = 127.0.0.1"
-    echo "base_dir = $dir/run"
-    echo "state_dir = $dir/state"
-    echo "log_path = $dir/dovecot.log"
-    echo "disable_plaintext_auth = no"
-    echo "auth_mechanisms = plain login"
-    echo "passdb {"
-    echo "  driver = passwd-file"
-    echo "  args = scheme=PLAIN $dir/passwd"
-    echo "}"
-    echo "userdb {"
-    echo "  driver = passwd-file"
-    echo "  args = $dir/passwd"
-    echo "}"
-    echo "mail_location = maildir:$dir/mail/%u"
-    echo "first_valid_uid = 1"
-    echo "auth_failure_delay = 0"
-    echo "service pop3-login {"
-    echo "  inet_listener pop3 {"
-    echo "    port = $port"
-    echo "  }"
-    echo "}"
-    echo "ssl = no"
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "default_internal_user = $(id -un)"
-        echo "default_login_user = $(id -un)"
-    fi
-} >"$dir/dovecot.conf"
-
-"$dovecot" -F -c "$dir/dovecot.conf" >"$dir/dovecot.out" 2>&1 &
-pid=$!
-for _ in $(seq 1 300); do
-    if python3 - "$port" <<'EOF' 2>/dev/null; then break; fi
-import socket, sys
-s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=1)
-sys.exit(0 if s.recv(64).startswith(b"+OK") else 1)
-EOF
-    sleep 0.05
-done
+PRIVATE_DOVECOT_EXTRA="auth_failure_delay = 0"
+private_dovecot_start || { echo "Dovecot did not start:" >&2; cat "$dir/dovecot.out" "$dir/dovecot.log" >&2; exit 1; }
 
 # Writes messages 1..N of about 3 KB into new/ the Maildir way (tmp/, then a
 # rename), with the sizes in the file names so Dovecot need not read a file
@@ -131,7 +84,7 @@ for i in range(1, n + 1):
         os.chown(tmp, uid, gid)
     os.rename(tmp, os.path.join(mail, "new", name))
 EOF
-    if [ "$(id -u)" -eq 0 ]; then chown -R "$uid:$gid" "$dir/mail" "$dir/home"; fi
+    private_dovecot_own_mail
 }
 
 run_client() { # name count

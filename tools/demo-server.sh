@@ -28,13 +28,10 @@ done
 
 user=demo
 password=demo
-dovecot=$(PATH=$PATH:/usr/sbin:/usr/local/sbin command -v dovecot) ||
-    { echo "Dovecot is not installed (package dovecot-pop3d)" >&2; exit 1; }
+. "$root/tools/private-dovecot.sh"
 compgen -G "$messages/*.eml" >/dev/null || { echo "no messages in $messages" >&2; exit 1; }
 
-# Dovecot's socket paths live below this folder and must stay short.
 dir=$(mktemp -d /tmp/varnok-demo-XXXXXX)
-chmod 0711 "$dir"
 pid=
 cleanup() {
     # A second signal (run.sh and the terminal may both send one) must not
@@ -49,11 +46,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 0' TERM INT HUP
 
-# Dovecot refuses root as the mail owner; nobody owns the mailbox then.
-if [ "$(id -u)" -eq 0 ]; then uid=65534 gid=65534; else uid=$(id -u) gid=$(id -g); fi
-mail=$dir/mail/$user
-mkdir -p "$dir/run" "$dir/state" "$dir/home/$user" "$mail/new" "$mail/cur" "$mail/tmp"
-echo "$user:{PLAIN}$password:$uid:$gid::$dir/home/$user::" >"$dir/passwd"
+private_dovecot_init "$dir" "$user" "$password" || exit 1
 # Delivered the Maildir way, in the order of their names.
 n=0
 for message in "$messages"/*.eml; do
@@ -62,96 +55,14 @@ for message in "$messages"/*.eml; do
     cp "$message" "$mail/tmp/$name"
     mv "$mail/tmp/$name" "$mail/new/$name"
 done
-[ "$(id -u)" -ne 0 ] || chown -R "$uid:$gid" "$dir/mail" "$dir/home"
+private_dovecot_own_mail
 
-write_config() {
-    {
-        echo "protocols = pop3"
-        echo "listen = 127.0.0.1"
-        echo "base_dir = $dir/run"
-        echo "state_dir = $dir/state"
-        echo "log_path = $dir/dovecot.log"
-        echo "disable_plaintext_auth = no"
-        echo "auth_mechanisms = plain login"
-        echo "passdb {"
-        echo "  driver = passwd-file"
-        echo "  args = scheme=PLAIN $dir/passwd"
-        echo "}"
-        echo "userdb {"
-        echo "  driver = passwd-file"
-        echo "  args = $dir/passwd"
-        echo "}"
-        echo "mail_location = maildir:$dir/mail/%u"
-        echo "first_valid_uid = 1"
-        echo "service pop3-login {"
-        echo "  inet_listener pop3 {"
-        echo "    port = $1"
-        echo "  }"
-        echo "}"
-        echo "ssl = no"
-        if [ "$(id -u)" -ne 0 ]; then
-            # Everything runs as the user, and only root may chroot.
-            echo "default_internal_user = $(id -un)"
-            echo "default_internal_group = $(id -gn)"
-            echo "default_login_user = $(id -un)"
-            echo "service pop3-login {"
-            echo "  chroot ="
-            echo "}"
-            echo "service anvil {"
-            echo "  chroot ="
-            echo "}"
-        fi
-    } >"$dir/dovecot.conf"
-}
-
-# True when the port greets with "+OK" (bash's own TCP client: no other tool).
-greets() {
-    local line
-    { exec 3<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null || return 1
-    IFS= read -r -t 2 line <&3 || line=
-    exec 3<&- 3>&-
-    [[ $line == "+OK"* ]]
-}
-
-# Starts Dovecot on the port and waits for its greeting; false when it ended
-# (the port was taken) or kept silent.
-start_on() {
-    write_config "$1"
-    "$dovecot" -F -c "$dir/dovecot.conf" >"$dir/dovecot.out" 2>&1 &
-    pid=$!
-    for _ in $(seq 1 150); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            wait "$pid" 2>/dev/null || true
-            pid=
-            return 1
-        fi
-        greets "$1" && return 0
-        sleep 0.1
-    done
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    pid=
-    return 1
-}
-
-started=
-if [ -n "$port" ]; then
-    start_on "$port" && started=$port
-else
-    # A port nobody is likely to use; another one when it is taken.
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-        candidate=$((20000 + RANDOM % 40000))
-        if start_on "$candidate"; then
-            started=$candidate
-            break
-        fi
-    done
-fi
-if [ -z "$started" ]; then
+if ! private_dovecot_start "$port"; then
     echo "the demonstration server did not start:" >&2
     cat "$dir/dovecot.out" "$dir/dovecot.log" 2>/dev/null >&2 || true
     exit 1
 fi
+started=$port
 
 echo "host=127.0.0.1"
 echo "port=$started"
