@@ -9,4 +9,6 @@ dir=${1:-build}
 shift || true
 # A folder tools/run.sh set up has the tests off.
 bash tools/build.sh "$dir" -DVARNOK_TESTS=ON "$@"
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure --no-tests=error
+# Each test runs in a process of its own, two at a time unless
+# CTEST_PARALLEL_LEVEL says otherwise; `ctest -L unit` needs no Dovecot.
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"${CTEST_PARALLEL_LEVEL:-2}"
