@@ -1,16 +1,19 @@
-// Both windows offscreen: controls, captions, sizes, colours, tab order and
-// the list's columns, and the start-up through the real dialog.
+// Both windows offscreen: controls, captions, colours, a layout the user can
+// read and use (nothing outside the window, covered or cut off, anchored
+// controls following a resize), tab order and the list's columns, and the
+// start-up through the real dialog.
 
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
-#include "app/TempFolder.h"
 #include "app/forms/AnchorPanel.h"
 #include "app/forms/Unit1.h"
 #include "app/forms/Unit2.h"
 #include "app/forms/WrapCheckBox.h"
 #include "gui/QtTestApp.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TempFolder.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -73,6 +76,71 @@ void PressKey(QWidget* target, int key) {
     QApplication::sendEvent(target, &release);
 }
 
+std::string NameOf(const QWidget* control) {
+    return control->objectName().toStdString();
+}
+
+// The control's rectangle in the coordinates of `window`.
+QRect InWindow(const QWidget* control, const QWidget* window) {
+    return {control->mapTo(window, QPoint(0, 0)), control->size()};
+}
+
+// What the user must see of a window: every control shown, whole inside the
+// window, none covering another.
+void ExpectLaidOut(const QWidget* window, const std::vector<QWidget*>& controls) {
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const QWidget* control = controls[i];
+        SCOPED_TRACE(NameOf(control));
+        EXPECT_TRUE(control->isVisibleTo(window));
+        EXPECT_FALSE(control->size().isEmpty());
+        const QRect place = InWindow(control, window);
+        EXPECT_TRUE(window->rect().contains(place)) << "outside the window";
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(place.intersects(InWindow(controls[j], window))) << "covers " << NameOf(controls[j]);
+    }
+}
+
+// The whole caption shows: wide and high enough for its text (a check box
+// for the text wrapped within the room beside its box).
+void ExpectCaptionFits(const QWidget* control, const QString& text) {
+    SCOPED_TRACE(NameOf(control));
+    const QFontMetrics metrics = control->fontMetrics();
+    if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
+        const int room = box->width() - box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) -
+                         box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+        const QRect wrapped = metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, text);
+        EXPECT_LE(wrapped.width(), room);
+        EXPECT_LE(wrapped.height(), box->height());
+        return;
+    }
+    const QRect room = control->contentsRect();
+    EXPECT_LE(metrics.horizontalAdvance(text), room.width());
+    EXPECT_LE(metrics.height(), room.height());
+}
+
+// The label sits on its field's line, before it.
+void ExpectLabels(const QLabel* label, const QWidget* field, const QWidget* window) {
+    SCOPED_TRACE(NameOf(label));
+    const QRect l = InWindow(label, window);
+    const QRect f = InWindow(field, window);
+    EXPECT_LE(l.right(), f.left());
+    EXPECT_GE(l.center().y(), f.top());
+    EXPECT_LE(l.center().y(), f.bottom());
+}
+
+// Which edges of the client area a control keeps its distance to.
+struct TAnchoring {
+    QWidget* control;
+    Qt::Edges edges;
+};
+
+// A control's distances to the four edges of its parent.
+QMargins EdgeDistances(const QWidget* control) {
+    const QRect r = control->geometry();
+    const QSize area = control->parentWidget()->size();
+    return {r.left(), r.top(), area.width() - r.right(), area.height() - r.bottom()};
+}
+
 class FormsTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -94,7 +162,6 @@ class FormsTest : public ::testing::Test {
 TEST_F(FormsTest, ConnectionDialogControls) {
     TForm2& f = *form2_;
     EXPECT_EQ(f.windowTitle(), "   Подключение");
-    EXPECT_EQ(f.size(), QSize(229, 133));
     EXPECT_EQ(f.minimumSize(), f.maximumSize()); // not resizable
     EXPECT_TRUE(f.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(f.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
@@ -102,34 +169,34 @@ TEST_F(FormsTest, ConnectionDialogControls) {
     EXPECT_EQ(f.palette().color(QPalette::Window), lightGreen);
     EXPECT_EQ(f.font().pixelSize(), 13);
 
-    struct {
-        QWidget* control;
-        QRect geometry;
-    } placed[] = {
-        {f.ComboHost, QRect(72, 0, 153, 24)},  {f.edPort, QRect(132, 24, 93, 24)},
-        {f.ComboUser, QRect(72, 48, 153, 24)}, {f.edPass, QRect(72, 72, 153, 24)},
-        {f.Button1, QRect(8, 104, 217, 25)},
-    };
-    for (const auto& p : placed) {
-        SCOPED_TRACE(p.control->objectName().toStdString());
-        EXPECT_EQ(p.control->geometry(), p.geometry);
-        if (p.control != f.Button1) {
-            EXPECT_EQ(p.control->palette().color(QPalette::Base), lightGreen);
-        }
+    for (QWidget* field : {static_cast<QWidget*>(f.ComboHost), static_cast<QWidget*>(f.edPort),
+                           static_cast<QWidget*>(f.ComboUser), static_cast<QWidget*>(f.edPass)}) {
+        SCOPED_TRACE(NameOf(field));
+        EXPECT_EQ(field->palette().color(QPalette::Base), lightGreen);
     }
-    struct {
+    const struct {
         QLabel* label;
         const char* text;
-        QPoint at;
-    } labels[] = {{f.Label1, "Host", {28, 4}},
-                  {f.Label2, "Port", {100, 28}},
-                  {f.Label3, "User", {28, 52}},
-                  {f.Label4, "Password", {4, 76}}};
+        QWidget* field;
+    } labels[] = {{f.Label1, "Host", f.ComboHost},
+                  {f.Label2, "Port", f.edPort},
+                  {f.Label3, "User", f.ComboUser},
+                  {f.Label4, "Password", f.edPass}};
+    std::vector<QWidget*> controls;
     for (const auto& l : labels) {
-        SCOPED_TRACE(l.text);
         EXPECT_EQ(l.label->text(), l.text);
-        EXPECT_EQ(l.label->pos(), l.at);
+        ExpectLabels(l.label, l.field, &f);
+        ExpectCaptionFits(l.label, l.label->text());
+        controls.insert(controls.end(), {l.label, l.field});
     }
+    controls.push_back(f.Button1);
+    ExpectLaidOut(&f, controls);
+    ExpectCaptionFits(f.Button1, f.Button1->text());
+    // The fields line up one under the other, the button below them all.
+    EXPECT_LT(f.ComboHost->geometry().bottom(), f.edPort->geometry().top());
+    EXPECT_LT(f.edPort->geometry().bottom(), f.ComboUser->geometry().top());
+    EXPECT_LT(f.ComboUser->geometry().bottom(), f.edPass->geometry().top());
+    EXPECT_LT(f.edPass->geometry().bottom(), f.Button1->geometry().top());
 
     EXPECT_TRUE(f.ComboHost->isEditable());
     EXPECT_EQ(Items(f.ComboHost), (QStringList{"127.0.0.1", "localhost", "pop.yandex.ru"}));
@@ -144,7 +211,7 @@ TEST_F(FormsTest, ConnectionDialogControls) {
     EXPECT_TRUE(f.edPass->font().bold());
     EXPECT_EQ(f.Button1->text(), "Подключиться");
     EXPECT_TRUE(f.Button1->isDefault());
-    EXPECT_EQ(f.grab().size(), QSize(229, 133));
+    EXPECT_EQ(f.grab().size(), f.size());
 }
 
 TEST_F(FormsTest, ConnectionDialogTabOrder) {
@@ -220,39 +287,50 @@ TEST_F(FormsTest, MailboxWindowControls) {
     TForm1& f = *form1_;
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.windowTitle(), "Varnok.  Справка - F1 или Меню\\Помощь");
-    EXPECT_EQ(f.ClientArea->size(), QSize(651, 433));
     EXPECT_EQ(f.palette().color(QPalette::Window), lightGreen);
     EXPECT_EQ(f.font().pixelSize(), 13);
 
     EXPECT_EQ(f.Label5->text(), "Список собщений.");
-    EXPECT_EQ(f.Label5->geometry(), QRect(8, 0, 154, 20));
     EXPECT_EQ(f.Label5->font().pixelSize(), 16);
     EXPECT_TRUE(f.Label5->font().bold());
     EXPECT_EQ(f.Label5->palette().color(QPalette::WindowText), QColor(0, 0, 128));
 
-    EXPECT_EQ(f.viewZAgl->geometry(), QRect(4, 20, 646, 289));
     EXPECT_EQ(f.viewZAgl->palette().color(QPalette::Base), lightGreen);
-    EXPECT_EQ(f.Memo2->geometry(), QRect(4, 312, 429, 93));
     EXPECT_EQ(f.Memo2->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(f.btnChecked->geometry(), QRect(440, 313, 209, 25));
     EXPECT_EQ(f.btnChecked->text(), "Получить выбранные письма");
-    EXPECT_EQ(f.cbSaveHeaders->geometry(), QRect(440, 365, 201, 41));
     EXPECT_EQ(f.cbSaveHeaders->text(), "Сохранять заголовки сообщений");
     EXPECT_FALSE(f.cbSaveHeaders->isChecked());
-    EXPECT_EQ(f.StatusBar1->geometry(), QRect(0, 414, 651, 19));
-    EXPECT_EQ(f.ClientArea->grab().size(), QSize(651, 433));
+
+    ExpectLaidOut(f.ClientArea, {f.Label5, f.viewZAgl, f.Memo2, f.btnChecked, f.cbSaveHeaders, f.StatusBar1});
+    ExpectCaptionFits(f.btnChecked, f.btnChecked->text());
+    ExpectCaptionFits(f.cbSaveHeaders, f.cbSaveHeaders->text());
+    // The heading over the list, the log under it with the command beside,
+    // the status bar along the whole bottom edge.
+    const QRect list = f.viewZAgl->geometry();
+    EXPECT_LE(f.Label5->geometry().bottom(), list.top());
+    EXPECT_LT(list.bottom(), f.Memo2->geometry().top());
+    EXPECT_LT(f.Memo2->geometry().right(), f.btnChecked->geometry().left());
+    EXPECT_LT(f.btnChecked->geometry().bottom(), f.cbSaveHeaders->geometry().top());
+    EXPECT_EQ(f.StatusBar1->geometry().bottom(), f.ClientArea->rect().bottom());
+    EXPECT_EQ(f.StatusBar1->width(), f.ClientArea->width());
+    EXPECT_EQ(f.ClientArea->grab().size(), f.ClientArea->size());
 }
 
 TEST_F(FormsTest, MessageListColumnsAndIcons) {
     QTableWidget* list = form1_->viewZAgl;
-    const std::pair<const char*, int> columns[] = {{"От кого:", 130}, {"Кому:", 130}, {"Subject:", 130},
-                                                   {"Дата:", 70},     {"Объем:", 60}, {"Content-Type", 50}};
+    const char* const columns[] = {"От кого:", "Кому:", "Subject:", "Дата:", "Объем:", "Content-Type"};
     ASSERT_EQ(list->columnCount(), 6);
+    int widths = 0;
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(list->horizontalHeaderItem(i)->text(), columns[i].first);
-        EXPECT_EQ(list->columnWidth(i), columns[i].second);
+        EXPECT_EQ(list->horizontalHeaderItem(i)->text(), columns[i]);
+        EXPECT_GT(list->columnWidth(i), 0);
+        widths += list->columnWidth(i);
     }
+    // Every column is in view without scrolling sideways.
+    form1_->show();
+    ASSERT_TRUE(WaitFor([list] { return list->isVisible(); }));
+    EXPECT_LE(widths, list->viewport()->width());
     EXPECT_TRUE(list->showGrid());
     EXPECT_FALSE(list->horizontalHeader()->isHidden());
     EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -294,15 +372,53 @@ TEST_F(FormsTest, MailboxWindowTabOrder) {
 TEST_F(FormsTest, MailboxWindowFollowsItsEdgesWhenResized) {
     TForm1& f = *form1_;
     f.show();
+    const QSize area = f.ClientArea->size();
+    // The list grows both ways; the log and the status bar follow the bottom
+    // and grow in width; the command and its check box follow the bottom
+    // right corner; the heading stays at the top left.
+    const TAnchoring anchoring[] = {
+        {f.Label5, Qt::LeftEdge | Qt::TopEdge},
+        {f.viewZAgl, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge},
+        {f.Memo2, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge},
+        {f.btnChecked, Qt::RightEdge | Qt::BottomEdge},
+        {f.cbSaveHeaders, Qt::RightEdge | Qt::BottomEdge},
+        {f.StatusBar1, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge},
+    };
+    std::vector<QMargins> before;
+    std::vector<QSize> sizes;
+    for (const TAnchoring& a : anchoring) {
+        before.push_back(EdgeDistances(a.control));
+        sizes.push_back(a.control->size());
+    }
+
     // The menu bar keeps its height; the client area takes the growth.
-    f.resize(f.width() + 100, f.height() + 100);
-    ASSERT_TRUE(WaitFor([&f] { return f.ClientArea->size() == QSize(751, 533); }));
-    EXPECT_EQ(f.viewZAgl->geometry(), QRect(4, 20, 746, 389));
-    EXPECT_EQ(f.Memo2->geometry(), QRect(4, 412, 529, 93));
-    EXPECT_EQ(f.btnChecked->geometry(), QRect(540, 413, 209, 25));
-    EXPECT_EQ(f.cbSaveHeaders->geometry(), QRect(540, 465, 201, 41));
-    EXPECT_EQ(f.StatusBar1->geometry(), QRect(0, 514, 751, 19));
-    EXPECT_EQ(f.Label5->geometry(), QRect(8, 0, 154, 20));
+    f.resize(f.width() + 100, f.height() + 60);
+    ASSERT_TRUE(WaitFor([&] { return f.ClientArea->size() == area + QSize(100, 60); }));
+    for (size_t i = 0; i < std::size(anchoring); ++i) {
+        const TAnchoring& a = anchoring[i];
+        SCOPED_TRACE(NameOf(a.control));
+        const QMargins after = EdgeDistances(a.control);
+        const struct {
+            Qt::Edge edge;
+            int before, after;
+        } edges[] = {{Qt::LeftEdge, before[i].left(), after.left()},
+                     {Qt::TopEdge, before[i].top(), after.top()},
+                     {Qt::RightEdge, before[i].right(), after.right()},
+                     {Qt::BottomEdge, before[i].bottom(), after.bottom()}};
+        for (const auto& e : edges) {
+            if (a.edges.testFlag(e.edge)) {
+                EXPECT_EQ(e.after, e.before) << "edge " << e.edge;
+            }
+        }
+        // An axis anchored at one end only keeps the control's size.
+        if (!(a.edges.testFlag(Qt::LeftEdge) && a.edges.testFlag(Qt::RightEdge))) {
+            EXPECT_EQ(a.control->width(), sizes[i].width());
+        }
+        if (!(a.edges.testFlag(Qt::TopEdge) && a.edges.testFlag(Qt::BottomEdge))) {
+            EXPECT_EQ(a.control->height(), sizes[i].height());
+        }
+    }
+    ExpectLaidOut(f.ClientArea, {f.Label5, f.viewZAgl, f.Memo2, f.btnChecked, f.cbSaveHeaders, f.StatusBar1});
 }
 
 TEST_F(FormsTest, MailboxWindowTakesTheConnectionDialogsLines) {

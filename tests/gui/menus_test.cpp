@@ -4,7 +4,6 @@
 
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
-#include "app/TempFolder.h"
 #include "app/forms/AnchorPanel.h"
 #include "app/forms/HelpWindow.h"
 #include "app/forms/Unit1.h"
@@ -12,6 +11,7 @@
 #include "gui/QtTestApp.h"
 #include "platform/Cp1251.h"
 #include "support/ScriptedPop3Server.h"
+#include "support/TempFolder.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
@@ -210,8 +210,13 @@ TEST_F(MenusTest, MainMenuHoldsFourCommandsAboveTheClientArea) {
         EXPECT_EQ(item->menu(), nullptr) << item->text().toStdString();
 
     form1_->show();
-    ASSERT_TRUE(WaitFor([this] { return form1_->ClientArea->size() == QSize(651, 433); }));
-    EXPECT_GE(form1_->ClientArea->y(), form1_->MainMenu1->geometry().bottom());
+    ASSERT_TRUE(
+        WaitFor([this] { return form1_->MainMenu1->isVisible() && form1_->ClientArea->isVisible(); }));
+    // The menu bar covers nothing of the client area, which takes the rest
+    // of the window.
+    EXPECT_GT(form1_->MainMenu1->height(), 0);
+    EXPECT_GT(form1_->ClientArea->y(), form1_->MainMenu1->geometry().bottom());
+    EXPECT_EQ(form1_->ClientArea->geometry().bottom(), form1_->rect().bottom());
 }
 
 TEST_F(MenusTest, SettingsResetsTheCaptionAndBringsTheDialogBack) {
