@@ -5,15 +5,13 @@
 #include "app/FakeMailboxWindow.h"
 #include "app/ScriptedDialogs.h"
 #include "platform/IdAntiFreeze.h"
+#include "support/LoopbackSocket.h"
 #include "support/ScriptedPop3Server.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace varnok {
 namespace {
@@ -32,31 +30,6 @@ class TFields : public TConnectionFields {
     std::string PortText() const override { return Port; }
     std::string UserText() const override { return User; }
     std::string PasswordText() const override { return Password; }
-};
-
-// A loopback port that refuses connections: bound, never listening.
-class TRefusingPort {
-  public:
-    TRefusingPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            ADD_FAILURE() << "cannot reserve a port";
-        port_ = ntohs(addr.sin_port);
-    }
-    ~TRefusingPort() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Port() const { return port_; }
-
-  private:
-    int fd_ = -1;
-    int port_ = 0;
 };
 
 // A listing of `count` messages: TOP n 0 gives a one-line header, LIST n a size.

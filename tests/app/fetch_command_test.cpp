@@ -5,11 +5,11 @@
 #include "app/FetchTestSupport.h"
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
-#include "app/TempFolder.h"
 #include "message/IdHeaderList.h"
 #include "platform/StrUtils.h"
 #include "reception/IdMessageCoder.h"
 #include "support/ScriptedPop3Server.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

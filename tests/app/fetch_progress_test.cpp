@@ -9,11 +9,11 @@
 #include "app/NetworkWait.h"
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
-#include "app/TempFolder.h"
 #include "platform/Cp1251.h"
 #include "platform/IdAntiFreeze.h"
 #include "reception/IdMessageCoder.h"
 #include "support/ScriptedPop3Server.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

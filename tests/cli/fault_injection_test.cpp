@@ -3,7 +3,6 @@
 // RETR of a message with attachments. Every cut run ends with a clear error
 // and leaves no temporary file, and connecting again right after works.
 
-#include "app/TempFolder.h"
 #include "cli/CliOptions.h"
 #include "cli/FetchRun.h"
 #include "cli/ListCommand.h"
@@ -11,6 +10,7 @@
 #include "reception/ReceptionTestSupport.h"
 #include "support/OutputLines.h"
 #include "support/ScriptedPop3Server.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +132,7 @@ class FaultInjectionTest : public ::testing::TestWithParam<bool> {
 
     // Folders made outside the temporary folder, which must stay empty.
     TTempFolder work_;
-    test::TTempFolder tmp_;
+    TTmpdirFolder tmp_;
     std::filesystem::path savedCwd_;
 };
 

@@ -2,7 +2,6 @@
 // whole runs against a scripted POP3 server (lines, exit status, QUIT).
 
 #include "app/SharedValues.h"
-#include "app/TempFolder.h"
 #include "cli/CliOptions.h"
 #include "cli/FetchProgress.h"
 #include "cli/FetchRun.h"
@@ -12,6 +11,7 @@
 #include "reception/ReceptionTestSupport.h"
 #include "support/OutputLines.h"
 #include "support/ScriptedPop3Server.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,6 @@
 
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
-#include "app/TempFolder.h"
 #include "app/forms/Unit1.h"
 #include "app/forms/Unit2.h"
 #include "app/forms/WrapCheckBox.h"
@@ -12,6 +11,7 @@
 #include "platform/Cp1251.h"
 #include "reception/IdMessageCoder.h"
 #include "support/DovecotSuite.h"
+#include "support/TempFolder.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>

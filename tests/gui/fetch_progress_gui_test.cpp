@@ -5,7 +5,6 @@
 
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
-#include "app/TempFolder.h"
 #include "app/forms/QtText.h"
 #include "app/forms/Unit1.h"
 #include "app/forms/Unit2.h"
@@ -13,6 +12,7 @@
 #include "platform/Cp1251.h"
 #include "reception/IdMessageCoder.h"
 #include "support/ScriptedPop3Server.h"
+#include "support/TempFolder.h"
 
 #include <QComboBox>
 #include <QLineEdit>

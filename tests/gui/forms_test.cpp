@@ -302,6 +302,7 @@ TEST_F(FormsTest, MailboxWindowControls) {
     EXPECT_FALSE(f.cbSaveHeaders->isChecked());
 
     ExpectLaidOut(f.ClientArea, {f.Label5, f.viewZAgl, f.Memo2, f.btnChecked, f.cbSaveHeaders, f.StatusBar1});
+    ExpectCaptionFits(f.Label5, f.Label5->text());
     ExpectCaptionFits(f.btnChecked, f.btnChecked->text());
     ExpectCaptionFits(f.cbSaveHeaders, f.cbSaveHeaders->text());
     // The heading over the list, the log under it with the command beside,

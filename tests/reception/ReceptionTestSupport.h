@@ -122,7 +122,4 @@ inline std::string DotStuffed(const std::string& crlfMessage) {
     return out + ".\r\n";
 }
 
-// The folder cli/fault_injection_test.cpp knows by this name.
-using TTempFolder = TTmpdirFolder;
-
 } // namespace varnok::test

@@ -81,6 +81,8 @@ TForm1::TForm1(TNetworkWait& networkWait, QWidget* parent)
     // Not anchored through the panel: it grows with its caption.
     Label5->setParent(ClientArea);
     Label5->setGeometry(8, 0, 154, 20);
+    // An auto-sized heading: as wide as its caption in the font this system has.
+    Label5->resize(std::max(Label5->sizeHint().width(), Label5->width()), Label5->height());
 
     viewZAgl = new QTableWidget;
     viewZAgl->setObjectName(QStringLiteral("viewZAgl"));
