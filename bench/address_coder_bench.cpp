@@ -3,8 +3,8 @@
 // about twice as long as a 100 KB one). Each shape is one argument family;
 // each benchmark reports its fitted complexity.
 
-#include "message/IdCoderHeader.h"
-#include "message/IdEMailAddress.h"
+#include "message/EmailAddress.h"
+#include "message/EncodedWords.h"
 
 #include <benchmark/benchmark.h>
 

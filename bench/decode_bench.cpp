@@ -1,7 +1,7 @@
 // Throughput of the decoding module on whole bodies and long header values.
 // MB/s counts input bytes: the encoded body or the raw header value.
 
-#include "decode/Deco_module_ver2.h"
+#include "decode/DecodingModule.h"
 
 #include <benchmark/benchmark.h>
 

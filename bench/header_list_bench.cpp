@@ -2,7 +2,7 @@
 // value's length, not with its square (a 200 KB value about twice as long as
 // a 100 KB one). Each benchmark reports its fitted complexity.
 
-#include "message/IdHeaderList.h"
+#include "message/HeaderList.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 // proportion to its lines.
 
 #include "platform/Streams.h"
-#include "reception/IdLineSource.h"
-#include "reception/IdMessageCoderMIME.h"
+#include "reception/LineSource.h"
+#include "reception/MimePartDecoder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,12 +5,12 @@
 //
 //   reception_bench --benchmark_filter=Attachment   (100 MB; TMPDIR picks the folder)
 
-#include "message/IdMessage.h"
+#include "message/Message.h"
 #include "platform/FileUtils.h"
 #include "platform/Streams.h"
-#include "reception/IdLineSource.h"
-#include "reception/IdMessageClient.h"
-#include "reception/IdMessageCoder.h"
+#include "reception/LineSource.h"
+#include "reception/MessageClient.h"
+#include "reception/PartDecoderRegistry.h"
 #include "reception/ReceptionTestSupport.h"
 
 #include <benchmark/benchmark.h>

@@ -30,10 +30,10 @@
 // /usr/bin/time -v; bench/fetch_e2e.sh times `varnok-cli fetch` and mpop on
 // either mailbox.
 
-#include "message/IdMessage.h"
+#include "message/Message.h"
 #include "platform/FileUtils.h"
-#include "pop3/IdPOP3.h"
-#include "reception/IdMessageCoder.h"
+#include "pop3/Pop3Client.h"
+#include "reception/PartDecoderRegistry.h"
 #include "reception/ReceptionTestSupport.h"
 #include "support/DovecotServer.h"
 

@@ -4,8 +4,8 @@
 
 #include "platform/FileUtils.h"
 #include "platform/Streams.h"
-#include "reception/IdCoderMIME.h"
-#include "reception/IdCoderQuotedPrintable.h"
+#include "reception/Base64Decoder.h"
+#include "reception/QuotedPrintableDecoder.h"
 
 #include <benchmark/benchmark.h>
 

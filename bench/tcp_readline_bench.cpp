@@ -1,7 +1,7 @@
 // Throughput of line reading over loopback: a message of many lines, as a
 // retrieval brings them, read with ReadLine.
 
-#include "platform/IdTCPConnection.h"
+#include "platform/TcpLineConnection.h"
 #include "support/ScriptedPop3Server.h"
 
 #include <benchmark/benchmark.h>

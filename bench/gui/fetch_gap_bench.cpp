@@ -13,10 +13,10 @@
 #include "app/NetworkWait.h"
 #include "app/SharedValues.h"
 #include "app/UserDialogs.h"
-#include "app/forms/Unit1.h"
-#include "app/forms/Unit2.h"
+#include "app/forms/ConnectionForm.h"
+#include "app/forms/MailboxForm.h"
 #include "platform/FileUtils.h"
-#include "reception/IdMessageCoder.h"
+#include "reception/PartDecoderRegistry.h"
 #include "reception/ReceptionTestSupport.h"
 #include "support/DovecotServer.h"
 

@@ -3,7 +3,7 @@
 // grow with the number of rows already there.
 
 #include "app/NetworkWait.h"
-#include "app/forms/Unit1.h"
+#include "app/forms/MailboxForm.h"
 #include "platform/Cp1251.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "app/ErrorText.h"
 #include "app/MessageList.h"
 #include "platform/Cp1251.h"
-#include "platform/IdAntiFreeze.h"
+#include "platform/IdleHook.h"
 #include "platform/StrUtils.h"
 
 #include <exception>

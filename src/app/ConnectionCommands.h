@@ -6,7 +6,7 @@
 #include "app/MailboxWindow.h"
 #include "app/NetworkWait.h"
 #include "app/UserDialogs.h"
-#include "pop3/IdPOP3.h"
+#include "pop3/Pop3Client.h"
 
 #include <memory>
 #include <optional>

@@ -6,7 +6,7 @@
 
 #include "app/UserDialogs.h"
 #include "platform/TlsSession.h"
-#include "pop3/IdPOP3.h"
+#include "pop3/Pop3Client.h"
 
 #include <optional>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include "app/FetchStatus.h"
 #include "app/UserDialogs.h"
-#include "pop3/IdPOP3.h"
+#include "pop3/Pop3Client.h"
 
 #include <chrono>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // way the "Name=value" copy of the header lines finds it, with the header's
 // continuation lines appended.
 
-#include "message/IdHeaderList.h"
+#include "message/HeaderList.h"
 
 #include <string>
 #include <string_view>

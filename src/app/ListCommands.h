@@ -2,7 +2,7 @@
 // The popup menus of the connection dialog's Host and User boxes: add, delete
 // and edit an entry. Every change is written to the box's list file at once.
 
-#include "app/ListFiles.h"
+#include "app/HostUserLists.h"
 #include "app/UserDialogs.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #include "app/MessageList.h"
 
 #include "app/HeaderValue.h"
-#include "decode/Deco_module_ver2.h"
-#include "message/IdMessage.h"
+#include "decode/DecodingModule.h"
+#include "message/Message.h"
 #include "platform/Cp1251.h"
 #include "platform/StrUtils.h"
 

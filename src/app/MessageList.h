@@ -6,7 +6,7 @@
 
 #include "app/MessageRowSink.h"
 #include "app/UserDialogs.h"
-#include "pop3/IdPOP3.h"
+#include "pop3/Pop3Client.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The working folders and the lists of the connection dialog at start-up.
 
-#include "app/ListFiles.h"
+#include "app/HostUserLists.h"
 #include "app/UserDialogs.h"
 
 #include <ctime>

@@ -2,12 +2,12 @@
 // window, hidden; the event loop runs until the dialog closes.
 
 #include "app/SharedValues.h"
+#include "app/forms/ConnectionForm.h"
+#include "app/forms/MailboxForm.h"
 #include "app/forms/QtUserDialogs.h"
-#include "app/forms/Unit1.h"
-#include "app/forms/Unit2.h"
 #include "platform/Cp1251.h"
 #include "platform/FileUtils.h"
-#include "reception/IdMessageCoder.h"
+#include "reception/PartDecoderRegistry.h"
 
 #include <QApplication>
 #include <clocale>

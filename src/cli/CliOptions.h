@@ -2,7 +2,7 @@
 // The command line of varnok-cli. Texts are as given (UTF-8).
 
 #include "app/ConnectionSecurity.h"
-#include "platform/IdTCPConnection.h"
+#include "platform/TcpLineConnection.h"
 
 #include <string>
 #include <vector>

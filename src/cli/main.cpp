@@ -5,7 +5,7 @@
 #include "cli/FetchRun.h"
 #include "cli/ListCommand.h"
 #include "cli/PasswordPrompt.h"
-#include "reception/IdMessageCoder.h"
+#include "reception/PartDecoderRegistry.h"
 
 #include <iostream>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "decode/BodyTextStream.h"
 
-#include "decode/Deco_module_ver2.h"
+#include "decode/DecodingModule.h"
 
 namespace varnok {
 

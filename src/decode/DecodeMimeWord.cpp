@@ -1,4 +1,4 @@
-#include "decode/Deco_module_ver2.h"
+#include "decode/DecodingModule.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // line, its tag first and any arguments after it ("STLS", "SASL PLAIN",
 // "TOP"). A server that does not know CAPA answers "-ERR" and lists none.
 
-#include "platform/IdTCPConnection.h"
+#include "platform/TcpLineConnection.h"
 
 #include <string>
 #include <string_view>

@@ -4,7 +4,7 @@
 #include "app/ConnectionCommands.h"
 #include "app/FakeMailboxWindow.h"
 #include "app/ScriptedDialogs.h"
-#include "platform/IdAntiFreeze.h"
+#include "platform/IdleHook.h"
 #include "support/LoopbackSocket.h"
 #include "support/ScriptedPop3Server.h"
 

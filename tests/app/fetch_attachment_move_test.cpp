@@ -8,7 +8,7 @@
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
 #include "platform/FileUtils.h"
-#include "reception/IdMessageCoder.h"
+#include "reception/PartDecoderRegistry.h"
 #include "support/DovecotSuite.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 #include "app/FetchTestSupport.h"
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
-#include "message/IdHeaderList.h"
+#include "message/HeaderList.h"
 #include "platform/StrUtils.h"
-#include "reception/IdMessageCoder.h"
+#include "reception/PartDecoderRegistry.h"
 #include "support/ScriptedPop3Server.h"
 #include "support/TempFolder.h"
 

@@ -6,9 +6,9 @@
 #include "app/FetchTestSupport.h"
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
-#include "decode/Deco_module_ver2.h"
-#include "reception/IdMessageCoder.h"
-#include "reception/IdReceptionLimits.h"
+#include "decode/DecodingModule.h"
+#include "reception/PartDecoderRegistry.h"
+#include "reception/ReceptionLimits.h"
 #include "support/ScriptedPop3Session.h"
 #include "support/TempFolder.h"
 

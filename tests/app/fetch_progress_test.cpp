@@ -10,8 +10,8 @@
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
 #include "platform/Cp1251.h"
-#include "platform/IdAntiFreeze.h"
-#include "reception/IdMessageCoder.h"
+#include "platform/IdleHook.h"
+#include "reception/PartDecoderRegistry.h"
 #include "support/ScriptedPop3Server.h"
 #include "support/TempFolder.h"
 

@@ -3,7 +3,7 @@
 // "Name=value" copy of the list gives for the name.
 
 #include "app/HeaderValue.h"
-#include "message/IdHeaderList.h"
+#include "message/HeaderList.h"
 #include "platform/StringList.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // finds it, then the continuation lines as received.
 
 #include "app/HeaderValue.h"
-#include "message/IdHeaderList.h"
+#include "message/HeaderList.h"
 #include "platform/StringList.h"
 
 #include <gtest/gtest.h>

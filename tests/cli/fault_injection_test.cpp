@@ -6,7 +6,7 @@
 #include "cli/CliOptions.h"
 #include "cli/FetchRun.h"
 #include "cli/ListCommand.h"
-#include "reception/IdMessageCoder.h"
+#include "reception/PartDecoderRegistry.h"
 #include "reception/ReceptionTestSupport.h"
 #include "support/OutputLines.h"
 #include "support/ScriptedPop3Server.h"

@@ -7,7 +7,7 @@
 #include "cli/FetchRun.h"
 #include "cli/ListCommand.h"
 #include "cli/MessageSelection.h"
-#include "reception/IdMessageCoder.h"
+#include "reception/PartDecoderRegistry.h"
 #include "reception/ReceptionTestSupport.h"
 #include "support/OutputLines.h"
 #include "support/ScriptedPop3Server.h"

@@ -3,8 +3,8 @@
 // writes them.
 
 #include "fuzz/FuzzSupport.h"
-#include "message/IdCoderHeader.h"
-#include "message/IdEMailAddress.h"
+#include "message/EmailAddress.h"
+#include "message/EncodedWords.h"
 
 using namespace varnok;
 using namespace varnok::fuzz;

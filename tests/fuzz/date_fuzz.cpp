@@ -3,7 +3,7 @@
 // written with.
 
 #include "fuzz/FuzzSupport.h"
-#include "message/IdDateTime.h"
+#include "message/HeaderDate.h"
 
 #include <cmath>
 #include <cstdio>

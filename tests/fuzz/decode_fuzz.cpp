@@ -2,7 +2,7 @@
 // quoted-printable, KOI8-R and UTF-8 to Windows-1251, and the single-part
 // body decoding that chains them.
 
-#include "decode/Deco_module_ver2.h"
+#include "decode/DecodingModule.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Exceptions.h"
 

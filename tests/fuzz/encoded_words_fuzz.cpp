@@ -1,9 +1,9 @@
 // RFC 2047 encoded words: both decoders over any header value, and the
 // message model's encoder read back by its decoder.
 
-#include "decode/Deco_module_ver2.h"
+#include "decode/DecodingModule.h"
 #include "fuzz/FuzzSupport.h"
-#include "message/IdCoderHeader.h"
+#include "message/EncodedWords.h"
 
 using namespace varnok;
 using namespace varnok::fuzz;

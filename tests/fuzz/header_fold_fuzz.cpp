@@ -2,7 +2,7 @@
 // value written with folding that reads back as it was written.
 
 #include "fuzz/FuzzSupport.h"
-#include "message/IdHeaderList.h"
+#include "message/HeaderList.h"
 
 using namespace varnok;
 using namespace varnok::fuzz;

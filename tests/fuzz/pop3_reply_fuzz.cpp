@@ -3,7 +3,7 @@
 // loopback connection that carries the input and then ends.
 
 #include "fuzz/FuzzSupport.h"
-#include "pop3/IdPOP3.h"
+#include "pop3/Pop3Client.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

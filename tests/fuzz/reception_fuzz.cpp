@@ -3,11 +3,11 @@
 // temporary file it leaves is private to the user and goes with Clear.
 
 #include "fuzz/FuzzSupport.h"
-#include "message/IdMessage.h"
+#include "message/Message.h"
 #include "platform/Streams.h"
-#include "reception/IdLineSource.h"
-#include "reception/IdMessageClient.h"
-#include "reception/IdMessageCoder.h"
+#include "reception/LineSource.h"
+#include "reception/MessageClient.h"
+#include "reception/PartDecoderRegistry.h"
 
 using namespace varnok;
 using namespace varnok::fuzz;

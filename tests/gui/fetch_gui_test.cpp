@@ -4,12 +4,12 @@
 
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
-#include "app/forms/Unit1.h"
-#include "app/forms/Unit2.h"
+#include "app/forms/ConnectionForm.h"
+#include "app/forms/MailboxForm.h"
 #include "app/forms/WrapCheckBox.h"
 #include "gui/QtTestApp.h"
 #include "platform/Cp1251.h"
-#include "reception/IdMessageCoder.h"
+#include "reception/PartDecoderRegistry.h"
 #include "support/DovecotSuite.h"
 #include "support/TempFolder.h"
 

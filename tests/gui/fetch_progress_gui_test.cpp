@@ -5,12 +5,12 @@
 
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
+#include "app/forms/ConnectionForm.h"
+#include "app/forms/MailboxForm.h"
 #include "app/forms/QtText.h"
-#include "app/forms/Unit1.h"
-#include "app/forms/Unit2.h"
 #include "gui/QtTestApp.h"
 #include "platform/Cp1251.h"
-#include "reception/IdMessageCoder.h"
+#include "reception/PartDecoderRegistry.h"
 #include "support/ScriptedPop3Server.h"
 #include "support/TempFolder.h"
 

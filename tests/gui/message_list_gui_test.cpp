@@ -2,8 +2,8 @@
 // listed from a scripted server and shown modally, or not shown after an error.
 
 #include "app/ScriptedDialogs.h"
-#include "app/forms/Unit1.h"
-#include "app/forms/Unit2.h"
+#include "app/forms/ConnectionForm.h"
+#include "app/forms/MailboxForm.h"
 #include "gui/QtTestApp.h"
 #include "platform/Cp1251.h"
 #include "support/ScriptedPop3Server.h"

@@ -3,8 +3,8 @@
 // before any login, and the windows stay live while the handshake waits.
 
 #include "app/ScriptedDialogs.h"
-#include "app/forms/Unit1.h"
-#include "app/forms/Unit2.h"
+#include "app/forms/ConnectionForm.h"
+#include "app/forms/MailboxForm.h"
 #include "gui/QtTestApp.h"
 #include "platform/Cp1251.h"
 #include "support/DovecotServer.h"

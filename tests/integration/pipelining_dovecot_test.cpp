@@ -5,7 +5,7 @@
 
 #include "app/FetchTestSupport.h"
 #include "integration/CliRun.h"
-#include "pop3/IdPOP3.h"
+#include "pop3/Pop3Client.h"
 #include "reception/ReceptionTestSupport.h"
 #include "support/DovecotSuite.h"
 #include "support/Pop3Relay.h"

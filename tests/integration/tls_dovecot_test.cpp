@@ -2,7 +2,7 @@
 // a server without STLS, and the certificate checks, with an authority and
 // server certificates made for the run.
 
-#include "pop3/IdPOP3.h"
+#include "pop3/Pop3Client.h"
 #include "reception/ReceptionTestSupport.h"
 #include "support/DovecotServer.h"
 #include "support/TestCertificates.h"

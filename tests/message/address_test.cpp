@@ -1,4 +1,4 @@
-#include "message/IdEMailAddress.h"
+#include "message/EmailAddress.h"
 
 #include <gtest/gtest.h>
 

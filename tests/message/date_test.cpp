@@ -1,4 +1,4 @@
-#include "message/IdDateTime.h"
+#include "message/HeaderDate.h"
 
 #include "support/ScopedTimeZone.h"
 

@@ -1,8 +1,8 @@
-#include "message/IdMessageWriter.h"
+#include "message/MessageWriter.h"
 
-#include "message/IdCoderHeader.h"
-#include "message/IdDateTime.h"
-#include "message/IdMessage.h"
+#include "message/EncodedWords.h"
+#include "message/HeaderDate.h"
+#include "message/Message.h"
 #include "platform/Exceptions.h"
 #include "platform/FileUtils.h"
 #include "platform/StrUtils.h"

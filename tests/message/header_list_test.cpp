@@ -1,4 +1,4 @@
-#include "message/IdHeaderList.h"
+#include "message/HeaderList.h"
 
 #include <gtest/gtest.h>
 

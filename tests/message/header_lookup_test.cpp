@@ -4,7 +4,7 @@
 // from tricky pieces: names that are prefixes of others, terminators that
 // come twice or partly, "=" in names, blanks before the colon.
 
-#include "message/IdHeaderList.h"
+#include "message/HeaderList.h"
 #include "platform/StrUtils.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "message/IdMessage.h"
+#include "message/Message.h"
 
-#include "message/IdDateTime.h"
+#include "message/HeaderDate.h"
 #include "platform/Exceptions.h"
 
 #include "support/ScopedTimeZone.h"

@@ -2,8 +2,8 @@
 // owns: what they give is what the same text gives from memory, and the file
 // goes with its owner.
 
-#include "message/IdMessage.h"
-#include "message/IdMessageParts.h"
+#include "message/Message.h"
+#include "message/MessageParts.h"
 #include "platform/FileUtils.h"
 #include "platform/Streams.h"
 

@@ -2,9 +2,9 @@
 // and errors whether its input comes whole, cut in two at any byte or one
 // byte at a time; the connection reads the same lines from a socket.
 
-#include "platform/IdTCPConnection.h"
 #include "platform/LineReader.h"
 #include "platform/LineReaderCases.h"
+#include "platform/TcpLineConnection.h"
 #include "support/ScriptedPop3Server.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // afresh, and lines already received are returned however long the caller
 // took to ask for them.
 
-#include "platform/IdTCPConnection.h"
+#include "platform/TcpLineConnection.h"
 #include "support/ScriptedPop3Server.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/IdAntiFreeze.h"
-#include "platform/IdTCPConnection.h"
+#include "platform/IdleHook.h"
+#include "platform/TcpLineConnection.h"
 #include "support/LoopbackSocket.h"
 #include "support/ScriptedPop3Server.h"
 #include "support/WaitFor.h"

@@ -2,7 +2,7 @@
 // line after line in one string's storage, across receives, through lines
 // longer than a receive, and a failed read leaving the string as it was.
 
-#include "platform/IdTCPConnection.h"
+#include "platform/TcpLineConnection.h"
 #include "support/ScriptedPop3Server.h"
 
 #include <gtest/gtest.h>

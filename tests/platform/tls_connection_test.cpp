@@ -1,8 +1,8 @@
 // The line connection over TLS: the same line rules, closes and waits as in
 // the clear, and a failed handshake leaves nothing to send on.
 
-#include "platform/IdAntiFreeze.h"
-#include "platform/IdTCPConnection.h"
+#include "platform/IdleHook.h"
+#include "platform/TcpLineConnection.h"
 #include "platform/TlsSession.h"
 #include "support/ScriptedPop3Server.h"
 #include "support/TestCertificates.h"

@@ -3,8 +3,8 @@
 // turn, and that every way of leaving replies behind (a dropped reply, a
 // failure inside a window) leaves the next command its own reply.
 
-#include "message/IdMessage.h"
-#include "pop3/IdPOP3.h"
+#include "message/Message.h"
+#include "pop3/Pop3Client.h"
 #include "support/ScriptedPop3Server.h"
 #include "support/ScriptedPop3Session.h"
 

@@ -2,8 +2,8 @@
 // speaks no TLS: what is tried, what is refused, and that a failed TLS
 // never lets the login go out in the clear.
 
-#include "pop3/IdPOP3.h"
 #include "pop3/Pop3Capabilities.h"
+#include "pop3/Pop3Client.h"
 #include "support/ScriptedPop3Server.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // stored file (no copy) when both lie on one file system, the refusals stay
 // those of SaveToFile, and on another file system the content is copied.
 
-#include "message/IdMessage.h"
-#include "message/IdMessageParts.h"
+#include "message/Message.h"
+#include "message/MessageParts.h"
 #include "platform/FileUtils.h"
-#include "reception/IdLineSource.h"
-#include "reception/IdMessageClient.h"
-#include "reception/IdMessageCoder.h"
+#include "reception/LineSource.h"
+#include "reception/MessageClient.h"
+#include "reception/PartDecoderRegistry.h"
 #include "reception/ReceptionTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "reception/IdMessageClient.h"
+#include "reception/MessageClient.h"
 #include "support/ScriptedPop3Server.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // scripted server or from a fixture file.
 
 #include "platform/LineSplitter.h"
-#include "pop3/IdPOP3.h"
-#include "reception/IdReceptionLimits.h"
+#include "pop3/Pop3Client.h"
+#include "reception/ReceptionLimits.h"
 #include "reception/ReceptionTestSupport.h"
 #include "support/ScriptedPop3Server.h"
 #include "support/ScriptedPop3Session.h"

@@ -5,7 +5,7 @@
 #include "platform/Exceptions.h"
 #include "platform/LineReaderCases.h"
 #include "platform/Streams.h"
-#include "reception/IdLineSource.h"
+#include "reception/LineSource.h"
 
 #include <gtest/gtest.h>
 

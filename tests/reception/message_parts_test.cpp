@@ -1,5 +1,5 @@
-#include "message/IdMessage.h"
-#include "message/IdMessageParts.h"
+#include "message/Message.h"
+#include "message/MessageParts.h"
 #include "platform/FileUtils.h"
 #include "reception/ReceptionTestSupport.h"
 

@@ -2,13 +2,13 @@
 // names, boundaries, transfer decoding, and whole messages read through the
 // body reader from fixture files.
 
-#include "reception/IdMessageCoderMIME.h"
+#include "reception/MimePartDecoder.h"
 
 #include "platform/Cp1251.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
-#include "reception/IdLineSource.h"
-#include "reception/IdMessageClient.h"
+#include "reception/LineSource.h"
+#include "reception/MessageClient.h"
 #include "reception/ReceptionTestSupport.h"
 #include "support/LocalReception.h"
 #include "support/PartExpectations.h"

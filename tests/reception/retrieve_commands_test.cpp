@@ -1,4 +1,4 @@
-#include "pop3/IdPOP3.h"
+#include "pop3/Pop3Client.h"
 #include "reception/ReceptionTestSupport.h"
 #include "support/ScriptedPop3Server.h"
 #include "support/ScriptedPop3Session.h"

@@ -1,10 +1,10 @@
 #include "platform/Exceptions.h"
 #include "platform/FileUtils.h"
 #include "platform/Streams.h"
-#include "reception/IdCoderMIME.h"
-#include "reception/IdCoderQuotedPrintable.h"
-#include "reception/IdCoderUUE.h"
-#include "reception/IdCoderXXE.h"
+#include "reception/Base64Decoder.h"
+#include "reception/QuotedPrintableDecoder.h"
+#include "reception/UueDecoder.h"
+#include "reception/XxeDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "reception/IdMessageCoderUUE.h"
 #include "reception/ReceptionTestSupport.h"
+#include "reception/UuePartDecoder.h"
 
 #include <gtest/gtest.h>
 

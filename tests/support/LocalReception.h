@@ -4,12 +4,12 @@
 // read a server's reply, and the text stays readable afterwards, so a test
 // sees where reading stopped.
 
-#include "message/IdMessage.h"
+#include "message/Message.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
-#include "reception/IdLineSource.h"
-#include "reception/IdMessageClient.h"
-#include "reception/IdMessageCoder.h"
+#include "reception/LineSource.h"
+#include "reception/MessageClient.h"
+#include "reception/PartDecoderRegistry.h"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 // kind, content type, file name and content, part by part, a failure naming
 // the part.
 
-#include "message/IdMessage.h"
-#include "message/IdMessageParts.h"
+#include "message/Message.h"
+#include "message/MessageParts.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 //   ... s.pop ...
 //   EXPECT_EQ(s.FinishAfterLogin(), (TLines{"STAT", "QUIT"}));
 
-#include "pop3/IdPOP3.h"
+#include "pop3/Pop3Client.h"
 #include "support/ScriptedPop3Server.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,321 @@
+#include "app/forms/MailboxForm.h"
+
+#include "app/forms/AnchorPanel.h"
+#include "app/forms/ConnectionForm.h"
+#include "app/forms/FormLook.h"
+#include "app/forms/HelpWindow.h"
+#include "app/forms/QtText.h"
+#include "app/forms/WrapCheckBox.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace varnok {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int listColumnDefaultWidth = 50;
+
+struct TColumn {
+    const char* Caption;
+    int Width;
+};
+constexpr TColumn listColumns[] = {
+    {"От кого:", 130}, {"Кому:", 130}, {"Subject:", 130}, {"Дата:", 70}, {"Объем:", 60}, {"Content-Type", 0},
+};
+
+} // namespace
+
+TForm1::TForm1(TNetworkWait& networkWait, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      networkWait_(networkWait), menuCommands_(*this, *this, networkWait) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Varnok.  Справка - F1 или Меню\\Помощь"));
+    setFont(FormFont());
+    PaintWindowBackground(this);
+    setModal(true);
+
+    FrameLayout = new QVBoxLayout(this);
+    FrameLayout->setContentsMargins(0, 0, 0, 0);
+    FrameLayout->setSpacing(0);
+
+    // Four commands, all on the bar itself.
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    // In the window, above the client area, even where a desktop has a
+    // menu bar of its own.
+    MainMenu1->setNativeMenuBar(false);
+    N1 = MainMenu1->addAction(QStringLiteral("Настройка"), this, &TForm1::N1Click);
+    N2 = MainMenu1->addAction(QStringLiteral("Отсоединиться от сервера"), this, &TForm1::N2Click);
+    N3 = MainMenu1->addAction(QStringLiteral("Выход"), this, &TForm1::N3Click);
+    N4 = MainMenu1->addAction(QStringLiteral("Помощь"), this, &TForm1::N4Click);
+    N1->setObjectName(QStringLiteral("N1"));
+    N2->setObjectName(QStringLiteral("N2"));
+    N3->setObjectName(QStringLiteral("N3"));
+    N4->setObjectName(QStringLiteral("N4"));
+    FrameLayout->setMenuBar(MainMenu1);
+
+    ClientArea = new TAnchorPanel(QSize(651, 433), this);
+    FrameLayout->addWidget(ClientArea);
+
+    Label5 = new QLabel(QStringLiteral("Список собщений."));
+    Label5->setObjectName(QStringLiteral("Label5"));
+    QFont headingFont = font();
+    headingFont.setPixelSize(16);
+    headingFont.setBold(true);
+    Label5->setFont(headingFont);
+    QPalette headingPalette = Label5->palette();
+    headingPalette.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    Label5->setPalette(headingPalette);
+    // Not anchored through the panel: it grows with its caption.
+    Label5->setParent(ClientArea);
+    Label5->setGeometry(8, 0, 154, 20);
+    // An auto-sized heading: as wide as its caption in the font this system has.
+    Label5->resize(std::max(Label5->sizeHint().width(), Label5->width()), Label5->height());
+
+    viewZAgl = new QTableWidget;
+    viewZAgl->setObjectName(QStringLiteral("viewZAgl"));
+    PaintFieldBackground(viewZAgl);
+    ClientArea->Place(viewZAgl, QRect(4, 20, 646, 289),
+                      Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+
+    Memo2 = new QPlainTextEdit;
+    Memo2->setObjectName(QStringLiteral("Memo2"));
+    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo2->setReadOnly(true);
+    ClientArea->Place(Memo2, QRect(4, 312, 429, 93), Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+
+    btnChecked = new QPushButton(QStringLiteral("Получить выбранные письма"));
+    btnChecked->setObjectName(QStringLiteral("btnChecked"));
+    btnChecked->setAutoDefault(false);
+    connect(btnChecked, &QPushButton::clicked, this, &TForm1::btnCheckedClick);
+    ClientArea->Place(btnChecked, QRect(440, 313, 209, 25), Qt::RightEdge | Qt::BottomEdge);
+
+    cbSaveHeaders = new TWrapCheckBox(QStringLiteral("Сохранять заголовки сообщений"));
+    cbSaveHeaders->setObjectName(QStringLiteral("cbSaveHeaders"));
+    cbSaveHeaders->setChecked(false);
+    ClientArea->Place(cbSaveHeaders, QRect(440, 365, 201, 41), Qt::RightEdge | Qt::BottomEdge);
+
+    StatusBar1 = new QStatusBar;
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(19);
+    ClientArea->Place(StatusBar1, QRect(0, 433 - 19, 651, 19), Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+
+    setTabOrder(Memo2, viewZAgl);
+    setTabOrder(viewZAgl, btnChecked);
+    setTabOrder(btnChecked, cbSaveHeaders);
+
+    // The client area below the menu bar is 651 x 433.
+    resize(651, 433 + MainMenu1->sizeHint().height());
+    CenterOnScreen(this);
+
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setContext(Qt::WindowShortcut);
+    connect(helpKey, &QShortcut::activated, this, &TForm1::FormHelp);
+
+    FormCreate();
+
+    IdAntiFreeze1 = std::make_unique<TIdAntiFreeze>(
+        [&networkWait] { networkWait.ProcessEvents([] { QCoreApplication::processEvents(); }); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() {
+    ImageList1.clear();
+    ImageList1.append(QIcon(QStringLiteral(":/icons/ICONAMAIL.xpm")));
+    ImageList1.append(QIcon(QStringLiteral(":/icons/ICONABOX.xpm")));
+    viewZAgl->setIconSize(QSize(16, 16));
+
+    // Report style: one row per message, whole rows highlighted, several at once.
+    viewZAgl->setSelectionBehavior(QAbstractItemView::SelectRows);
+    viewZAgl->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    viewZAgl->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    viewZAgl->setWordWrap(false);
+    viewZAgl->verticalHeader()->setVisible(false);
+    viewZAgl->verticalHeader()->setDefaultSectionSize(18);
+
+    QHeaderView* header = viewZAgl->horizontalHeader();
+    header->setDefaultSectionSize(listColumnDefaultWidth);
+    header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    viewZAgl->setColumnCount(static_cast<int>(std::size(listColumns)));
+    QStringList captions;
+    for (const TColumn& column : listColumns)
+        captions << QString::fromUtf8(column.Caption);
+    viewZAgl->setHorizontalHeaderLabels(captions);
+    for (int i = 0; i < viewZAgl->columnCount(); ++i)
+        if (listColumns[i].Width > 0)
+            viewZAgl->setColumnWidth(i, listColumns[i].Width);
+
+    viewZAgl->setShowGrid(true);
+    header->setVisible(true);
+}
+
+int TForm1::AddRow(const std::vector<std::string>& cells, int imageIndex) {
+    const int row = viewZAgl->rowCount();
+    viewZAgl->insertRow(row);
+    for (int column = 0; column < viewZAgl->columnCount(); ++column) {
+        const std::string text = column < static_cast<int>(cells.size()) ? cells[column] : std::string();
+        auto* item = new QTableWidgetItem(ToQString(text));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        if (column == 0) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+        viewZAgl->setItem(row, column, item);
+    }
+    SetRowImage(row, imageIndex);
+    return row;
+}
+
+void TForm1::SetRowImage(int row, int imageIndex) {
+    if (QTableWidgetItem* item = viewZAgl->item(row, 0))
+        item->setIcon(imageIndex >= 0 && imageIndex < ImageList1.size() ? ImageList1[imageIndex] : QIcon());
+}
+
+bool TForm1::RowChecked(int row) const {
+    const QTableWidgetItem* item = viewZAgl->item(row, 0);
+    return item != nullptr && item->checkState() == Qt::Checked;
+}
+
+void TForm1::ClearMessageRows() {
+    viewZAgl->setRowCount(0);
+}
+
+int TForm1::AppendMessageRow() {
+    return AddRow({}, -1);
+}
+
+void TForm1::SetMessageCell(int row, TMessageColumn column, const std::string& text) {
+    if (QTableWidgetItem* item = viewZAgl->item(row, static_cast<int>(column)))
+        item->setText(ToQString(text));
+}
+
+void TForm1::SetMessageImage(int row, int imageIndex) {
+    SetRowImage(row, imageIndex);
+}
+
+void TForm1::AddMemoLine(const std::string& line) {
+    Memo2->appendPlainText(ToQString(line));
+}
+
+void TForm1::SetHeading(const std::string& caption) {
+    Label5->setText(ToQString(caption));
+    // The label grows with its text, as a caption does.
+    Label5->resize(std::max(Label5->sizeHint().width(), Label5->width()), Label5->height());
+}
+
+void TForm1::SetStatusText(const std::string& text) {
+    StatusBar1->showMessage(ToQString(text));
+}
+
+std::string TForm1::StatusText() const {
+    return FromQString(StatusBar1->currentMessage());
+}
+
+void TForm1::btnCheckedClick() {
+    if (networkWait_.NetworkWaiting())
+        return;
+    if (Form2 != nullptr)
+        TFetchCommand(Form2->IdPOP31(), Form2->Dialogs(), *this, Form2->Commands().MessageCount())
+            .btnCheckedClick();
+    // The button's result: the window closes whether the command ended
+    // normally or not.
+    accept();
+}
+
+int TForm1::MessageRowCount() const {
+    return viewZAgl->rowCount();
+}
+
+bool TForm1::RowHighlighted(int row) const {
+    return viewZAgl->selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+int64_t TForm1::MessageSize(int row) const {
+    const QTableWidgetItem* item = viewZAgl->item(row, static_cast<int>(TMessageColumn::Size));
+    bool number = false;
+    const qint64 size = item != nullptr ? item->text().toLongLong(&number) : -1;
+    return number && size >= 0 ? size : -1;
+}
+
+bool TForm1::SaveHeadersTicked() const {
+    return cbSaveHeaders->isChecked();
+}
+
+void TForm1::SetFetchCaption(const std::string& caption) {
+    btnChecked->setText(ToQString(caption));
+}
+
+void TForm1::CloseConnectionDialog() {
+    if (Form2 != nullptr)
+        Form2->close();
+}
+
+void TForm1::OpenMailbox() {
+    exec();
+}
+
+TMenuCommands& TForm1::MenuCommands() {
+    if (Form2 != nullptr)
+        menuCommands_.SetConnection(&Form2->Commands(), &Form2->Dialogs());
+    else
+        menuCommands_.SetConnection(nullptr, nullptr);
+    return menuCommands_;
+}
+
+void TForm1::N1Click() {
+    MenuCommands().N1Click();
+}
+
+void TForm1::N2Click() {
+    MenuCommands().N2Click();
+}
+
+void TForm1::N3Click() {
+    MenuCommands().N3Click();
+}
+
+void TForm1::N4Click() {
+    MenuCommands().N4Click();
+}
+
+void TForm1::FormHelp() {
+    MenuCommands().ShowContextHelp();
+}
+
+void TForm1::ShowConnectionDialog() {
+    if (Form2 == nullptr)
+        return;
+    Form2->show();
+    Form2->raise();
+    Form2->activateWindow();
+}
+
+void TForm1::EndApplication() {
+    done(QDialog::Rejected);
+    // The session is closed by now, so the dialog's close query lets it go,
+    // and the dialog's closing ends the event loop.
+    if (Form2 != nullptr)
+        Form2->close();
+}
+
+void TForm1::ShowHelp(const std::string& path, const std::string& topic) {
+    if (HelpWindow == nullptr)
+        HelpWindow = new THelpWindow(this);
+    HelpWindow->ShowTopic(path, topic);
+}
+
+} // namespace varnok

@@ -1,0 +1,131 @@
+#pragma once
+// The mailbox window Form1: the message list, the status memo, the fetch
+// button. Created hidden at start-up; shown modally from the connection dialog.
+
+#include "app/FetchCommand.h"
+#include "app/MailboxWindow.h"
+#include "app/MenuCommands.h"
+#include "app/NetworkWait.h"
+#include "platform/IdleHook.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QList>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QTableWidget;
+class QVBoxLayout;
+
+namespace varnok {
+
+class TAnchorPanel;
+class THelpWindow;
+class TWrapCheckBox;
+
+class TForm1 : public QDialog,
+               public TMailboxWindow,
+               public TMessageRowSink,
+               public TFetchWindow,
+               public TMenuWindow,
+               public THelpViewer {
+    Q_OBJECT
+
+  public:
+    // Runs FormCreate. Installs the anti-freeze, which processes the
+    // toolkit's events while a network call waits.
+    explicit TForm1(TNetworkWait& networkWait, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The list's icons, columns, grid lines and header.
+    void FormCreate();
+
+    // List rows: the cells in column order (Windows-1251); the first carries
+    // the row's check box (unticked) and its icon from ImageList1.
+    int AddRow(const std::vector<std::string>& cells, int imageIndex);
+    void SetRowImage(int row, int imageIndex);
+    bool RowChecked(int row) const;
+
+    void AddMemoLine(const std::string& line) override;
+    void SetHeading(const std::string& caption) override;
+    // The status bar's text, also the fetch's progress while it runs.
+    void SetStatusText(const std::string& text) override;
+    std::string StatusText() const override;
+    TMessageRowSink& MessageRows() override { return *this; }
+    void OpenMailbox() override;
+
+    // The listing's rows in viewZAgl; a new row has its check box but no
+    // texts and no icon yet.
+    void ClearMessageRows() override;
+    int AppendMessageRow() override;
+    void SetMessageCell(int row, TMessageColumn column, const std::string& text) override;
+    void SetMessageImage(int row, int imageIndex) override;
+
+    // The fetch button: stores the ticked messages, deletes the highlighted
+    // ones, and closes the window however the command ends. Refused while a
+    // network call waits. Runs on the connection dialog's session.
+    void btnCheckedClick();
+    // The list as the fetch command reads it: ticks, highlights (selected
+    // rows), the header check box, the button's caption.
+    int MessageRowCount() const override;
+    bool RowTicked(int row) const override { return RowChecked(row); }
+    bool RowHighlighted(int row) const override;
+    bool SaveHeadersTicked() const override;
+    // The row's "Объем:" cell as a number; -1 when it holds none.
+    int64_t MessageSize(int row) const override;
+    void SetFetchCaption(const std::string& caption) override;
+    // Closes Form2, whose close query asks about the session.
+    void CloseConnectionDialog() override;
+
+    // The main menu's commands; the session ones act on Form2's connection.
+    void N1Click();
+    void N2Click();
+    void N3Click();
+    void N4Click();
+    // F1 in any control of the window.
+    void FormHelp();
+    TMenuCommands& MenuCommands();
+    // Form2 shown and brought to the front.
+    void ShowConnectionDialog() override;
+    // Closes this window and Form2; the application's event loop ends.
+    void EndApplication() override;
+    // The help window, made on first use.
+    void ShowHelp(const std::string& path, const std::string& topic) override;
+
+    // Menu bar above the client area.
+    QVBoxLayout* FrameLayout;
+    QMenuBar* MainMenu1;
+    QAction* N1;
+    QAction* N2;
+    QAction* N3;
+    QAction* N4;
+    // Everything below the menu: 651 x 433 at design size.
+    TAnchorPanel* ClientArea;
+    QLabel* Label5;
+    QTableWidget* viewZAgl;
+    QPlainTextEdit* Memo2;
+    QPushButton* btnChecked;
+    TWrapCheckBox* cbSaveHeaders;
+    QStatusBar* StatusBar1;
+    // Row icons by index: 0 a listed message, 1 a fetched one.
+    QList<QIcon> ImageList1;
+    std::unique_ptr<TIdAntiFreeze> IdAntiFreeze1;
+    // Null until help is first asked for.
+    THelpWindow* HelpWindow = nullptr;
+
+  private:
+    TNetworkWait& networkWait_;
+    TMenuCommands menuCommands_;
+};
+
+// The application-wide reference to the mailbox window.
+extern TForm1* Form1;
+
+} // namespace varnok

@@ -1,0 +1,588 @@
+#include "platform/TcpLineConnection.h"
+
+#include "platform/IdleHook.h"
+#include "platform/StrUtils.h"
+#include "platform/TlsSession.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+namespace varnok {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kConnectStepMs = 125;
+constexpr int kServicedConnectLimitMs = 120000;
+constexpr size_t kRecvChunk = size_t{64} * 1024;
+
+std::string ErrorText(int err) {
+    return std::system_category().message(err);
+}
+
+std::string SocketErrorMessage(int err) {
+    return "Socket Error # " + std::to_string(err) + "\r\n" + ErrorText(err);
+}
+
+bool IsDottedIPv4(const std::string& host) {
+    in_addr addr{};
+    return inet_pton(AF_INET, host.c_str(), &addr) == 1;
+}
+
+std::string NumericAddress(const addrinfo& ai) {
+    char text[NI_MAXHOST] = "";
+    if (getnameinfo(ai.ai_addr, ai.ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
+        return "?";
+    return text;
+}
+
+// A read's deadline that is set when the read first has to wait.
+constexpr Clock::time_point kLimitAtFirstWait = Clock::time_point::min();
+
+int MsLeft(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, INT32_MAX));
+}
+
+// Closes the descriptor unless it was handed on.
+class TFdGuard {
+  public:
+    explicit TFdGuard(int fd) : fd_(fd) {}
+    ~TFdGuard() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TFdGuard(const TFdGuard&) = delete;
+    TFdGuard& operator=(const TFdGuard&) = delete;
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
+
+struct TAddrInfoDeleter {
+    void operator()(addrinfo* ai) const { freeaddrinfo(ai); }
+};
+using TAddrInfoList = std::unique_ptr<addrinfo, TAddrInfoDeleter>;
+
+// Name resolution blocks the calling thread; its failure is a socket error.
+TAddrInfoList Resolve(const std::string& host, int port) {
+    if (port < 0 || port > 65535)
+        throw EIdSocketError(EINVAL, ErrorText(EINVAL));
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
+    if (rc == EAI_SYSTEM) {
+        int err = errno;
+        throw EIdSocketError(err, ErrorText(err));
+    }
+    if (rc != 0)
+        throw EIdSocketError(rc, gai_strerror(rc));
+    return TAddrInfoList(list);
+}
+
+} // namespace
+
+TIdTCPClient::TIdTCPClient() = default;
+
+TIdTCPClient::~TIdTCPClient() {
+    CloseSocket();
+}
+
+void TIdTCPClient::DoStatus(TIdStatus status, const std::string& text) {
+    if (OnStatus)
+        OnStatus(status, text);
+}
+
+void TIdTCPClient::OpenTcp(int timeoutMs) {
+    if (socket_ >= 0)
+        throw EIdAlreadyConnected();
+    lines_.Clear();
+    peerClosed_ = false;
+
+    // -1 and 0 pick the serviced, limited connect only when there is a user
+    // interface to keep alive; any other value asks for a limit explicitly.
+    bool limitedPath = true;
+    int limitMs = timeoutMs;
+    if (timeoutMs == -1 || timeoutMs == 0) {
+        limitedPath = TIdAntiFreeze::ForThisThread() != nullptr;
+        limitMs = limitedPath ? kServicedConnectLimitMs : -1;
+    } else if (timeoutMs < 0) {
+        limitMs = -1;
+    }
+
+    if (!IsDottedIPv4(Host))
+        DoStatus(TIdStatus::hsResolving, "Resolving hostname " + Host + ".");
+    TAddrInfoList addresses = Resolve(Host, Port);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
+
+    // IPv4 addresses first: the servers this program talks to are reached
+    // by IPv4; IPv6 is only a fallback.
+    std::vector<const addrinfo*> order;
+    for (const addrinfo* ai = addresses.get(); ai != nullptr; ai = ai->ai_next)
+        if (ai->ai_family == AF_INET)
+            order.push_back(ai);
+    for (const addrinfo* ai = addresses.get(); ai != nullptr; ai = ai->ai_next)
+        if (ai->ai_family != AF_INET)
+            order.push_back(ai);
+
+    const unsigned closesBefore = closeCount_;
+    int lastError = EHOSTUNREACH;
+    int connected = -1;
+    for (const addrinfo* ai : order) {
+        DoStatus(TIdStatus::hsConnecting, "Connecting to " + NumericAddress(*ai) + ".");
+        TFdGuard fd(::socket(ai->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol));
+        if (fd.Get() < 0) {
+            lastError = errno;
+            continue;
+        }
+        int err = 0;
+        if (::connect(fd.Get(), ai->ai_addr, ai->ai_addrlen) != 0) {
+            err = errno;
+            while (err == EINPROGRESS || err == EINTR) {
+                int step = kConnectStepMs;
+                TIdAntiFreeze* af = limitedPath ? TIdAntiFreeze::ForThisThread() : nullptr;
+                if (af != nullptr && af->IdleTimeOut > 0)
+                    step = std::min(step, af->IdleTimeOut);
+                if (limitMs >= 0) {
+                    int left = MsLeft(deadline);
+                    if (left == 0)
+                        throw EIdConnectTimeout(); // the guard closes the socket
+                    step = std::min(step, left);
+                }
+                pollfd p{fd.Get(), POLLOUT, 0};
+                int n = ::poll(&p, 1, step);
+                if (n < 0) {
+                    err = errno == EINTR ? EINPROGRESS : errno;
+                    continue;
+                }
+                if (n > 0) {
+                    socklen_t len = sizeof err;
+                    if (getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+                        err = errno;
+                    break;
+                }
+                if (af != nullptr) {
+                    af->DoProcess();
+                    // Closing the connection meanwhile ends the connect.
+                    if (closeCount_ != closesBefore)
+                        throw EIdNotConnected();
+                }
+            }
+        }
+        if (err == 0) {
+            connected = fd.Release();
+            break;
+        }
+        lastError = err;
+    }
+    if (connected < 0) {
+        if (limitedPath)
+            throw EIdConnectException(SocketErrorMessage(lastError));
+        throw EIdSocketError(lastError, ErrorText(lastError));
+    }
+    TFdGuard guard(connected);
+    // A user-interface event during the wait may have opened the connection.
+    if (socket_ >= 0)
+        throw EIdAlreadyConnected();
+    socket_ = guard.Release();
+    DoStatus(TIdStatus::hsConnected, "Connected.");
+}
+
+void TIdTCPClient::CloseSocket() {
+    if (tls_) {
+        tls_->Shutdown();
+        tls_.reset();
+    }
+    if (socket_ >= 0) {
+        ::close(socket_);
+        socket_ = -1;
+    }
+}
+
+void TIdTCPClient::StartTLS() {
+    if (socket_ < 0)
+        throw EIdNotConnected();
+    if (tls_)
+        throw ETlsError("TLS is active already.");
+    // Whatever came in the clear after the server agreed to TLS would be
+    // taken as if it had come protected: refuse the connection instead.
+    if (lines_.HasUnread()) {
+        CloseSocket();
+        throw ETlsError("The server sent data in the clear before the TLS handshake.");
+    }
+    try {
+        tls_ = std::make_unique<TTlsSession>(socket_, TTlsCheck{Host, TlsCaFile, TlsTrustedFingerprint});
+        // The handshake waits as a read does: in slices that keep the user
+        // interface serviced, within ReadTimeout when one is set.
+        const Clock::time_point start = Clock::now();
+        TTlsWait wait{};
+        while (!tls_->Handshake(wait)) {
+            TIdAntiFreeze* af = TIdAntiFreeze::ForThisThread();
+            int waitMs = -1;
+            if (af != nullptr)
+                waitMs = af->IdleTimeOut > 0 ? af->IdleTimeOut : 1;
+            if (ReadTimeout > 0) {
+                const int left = MsLeft(start + std::chrono::milliseconds(ReadTimeout));
+                if (left == 0)
+                    throw EIdReadTimeout();
+                waitMs = waitMs < 0 ? left : std::min(waitMs, left);
+            }
+            pollfd p{socket_, static_cast<short>(wait == TTlsWait::Readable ? POLLIN : POLLOUT), 0};
+            const int n = ::poll(&p, 1, waitMs);
+            if (n < 0 && errno != EINTR) {
+                const int err = errno;
+                throw EIdSocketError(err, ErrorText(err));
+            }
+            if (n == 0 && af != nullptr) {
+                af->DoProcess();
+                // The user interface may have closed the connection meanwhile.
+                if (socket_ < 0 || !tls_)
+                    throw EIdNotConnected();
+            }
+        }
+    } catch (...) {
+        // Nothing more goes out on a connection whose TLS failed.
+        CloseSocket();
+        throw;
+    }
+}
+
+bool TIdTCPClient::TlsActive() const {
+    return tls_ != nullptr;
+}
+
+std::string TIdTCPClient::TlsProtocol() const {
+    return tls_ ? tls_->Protocol() : std::string();
+}
+
+std::string TIdTCPClient::TlsCipher() const {
+    return tls_ ? tls_->Cipher() : std::string();
+}
+
+std::string TIdTCPClient::TlsPeerFingerprint() const {
+    return tls_ ? tls_->PeerFingerprint() : std::string();
+}
+
+void TIdTCPClient::CloseTcp() {
+    ++closeCount_;
+    DoStatus(TIdStatus::hsDisconnecting, "Disconnecting.");
+    CloseSocket();
+    peerClosed_ = false;
+    DoStatus(TIdStatus::hsDisconnected, "Disconnected.");
+}
+
+// Acts once on a close the reads have seen: closes our end and reports it.
+void TIdTCPClient::CheckForDisconnect() {
+    if (peerClosed_ && socket_ >= 0) {
+        CloseSocket();
+        DoStatus(TIdStatus::hsDisconnected, "Disconnected.");
+    }
+}
+
+bool TIdTCPClient::IsConnected() {
+    CheckForDisconnect();
+    return socket_ >= 0;
+}
+
+void TIdTCPClient::WriteLine(const std::string& text) {
+    if (socket_ < 0)
+        throw EIdNotConnected();
+    if (peerClosed_) {
+        CheckForDisconnect();
+        throw EIdConnClosedGracefully();
+    }
+    std::string data;
+    data.reserve(text.size() + 2);
+    data.append(text).append("\r\n");
+    size_t sent = 0;
+    while (sent < data.size()) {
+        // What the socket must become before the next try.
+        short waitFor = POLLOUT;
+        if (tls_) {
+            TTlsWait wait{};
+            ptrdiff_t n = -1;
+            try {
+                n = tls_->Write(data.data() + sent, data.size() - sent, wait);
+            } catch (...) {
+                CloseSocket();
+                throw;
+            }
+            if (n > 0) {
+                sent += static_cast<size_t>(n);
+                continue;
+            }
+            waitFor = wait == TTlsWait::Readable ? POLLIN : POLLOUT;
+        } else {
+            ssize_t n = ::send(socket_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n >= 0) {
+                sent += static_cast<size_t>(n);
+                continue;
+            }
+            int err = errno;
+            if (err == EINTR)
+                continue;
+            if (err != EAGAIN && err != EWOULDBLOCK) {
+                CloseSocket();
+                throw EIdSocketError(err, ErrorText(err));
+            }
+        }
+        WaitToSend(waitFor);
+    }
+}
+
+TIdTCPClient::TFill TIdTCPClient::FillBuffer(int waitMs) {
+    // TLS may hold decrypted bytes already, or need to send before it can
+    // receive: it is asked first, and the wait is for what it needs.
+    short waitFor = POLLIN;
+    if (tls_) {
+        const TFill got = FillFromTls(waitFor);
+        if (got != TFill::Nothing)
+            return got;
+    }
+    pollfd p{socket_, waitFor, 0};
+    int n = ::poll(&p, 1, waitMs);
+    if (n == 0 || (n < 0 && errno == EINTR))
+        return TFill::Nothing;
+    if (n < 0) {
+        int err = errno;
+        CloseSocket();
+        throw EIdSocketError(err, ErrorText(err));
+    }
+    if (tls_)
+        return FillFromTls(waitFor);
+    ssize_t got = ::recv(socket_, lines_.Space(kRecvChunk), kRecvChunk, 0);
+    int err = errno;
+    if (got > 0) {
+        lines_.Commit(static_cast<size_t>(got));
+        if (OnReceived)
+            OnReceived(static_cast<size_t>(got));
+        return TFill::Data;
+    }
+    if (got == 0)
+        return TFill::Closed;
+    if (err == EINTR || err == EAGAIN || err == EWOULDBLOCK)
+        return TFill::Nothing;
+    CloseSocket();
+    throw EIdSocketError(err, ErrorText(err));
+}
+
+TIdTCPClient::TFill TIdTCPClient::FillFromTls(short& waitFor) {
+    char* space = lines_.Space(kRecvChunk);
+    // One record at a time comes out of TLS: as many as are at hand, up to
+    // the chunk, so that long messages take few rounds.
+    size_t filled = 0;
+    bool closed = false;
+    try {
+        while (filled < kRecvChunk) {
+            TTlsWait wait{};
+            const ptrdiff_t got = tls_->Read(space + filled, kRecvChunk - filled, wait);
+            if (got > 0) {
+                filled += static_cast<size_t>(got);
+                continue;
+            }
+            closed = got == 0;
+            waitFor = wait == TTlsWait::Readable ? POLLIN : POLLOUT;
+            break;
+        }
+    } catch (...) {
+        lines_.Commit(filled);
+        CloseSocket();
+        throw;
+    }
+    lines_.Commit(filled);
+    if (filled > 0) {
+        // A close behind the data is met again by the next read.
+        if (OnReceived)
+            OnReceived(filled);
+        return TFill::Data;
+    }
+    return closed ? TFill::Closed : TFill::Nothing;
+}
+
+void TIdTCPClient::CloseTimedOut() {
+    if (socket_ >= 0) {
+        CloseSocket();
+        DoStatus(TIdStatus::hsDisconnected, "Disconnected.");
+    }
+}
+
+void TIdTCPClient::WaitToSend(short events) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(WriteTimeout, 0));
+    for (;;) {
+        TIdAntiFreeze* af = TIdAntiFreeze::ForThisThread();
+        int waitMs = -1;
+        if (af != nullptr)
+            waitMs = af->IdleTimeOut > 0 ? af->IdleTimeOut : 1;
+        if (WriteTimeout > 0) {
+            const int left = MsLeft(deadline);
+            if (left == 0) {
+                CloseTimedOut();
+                throw EIdWriteTimeout();
+            }
+            waitMs = waitMs < 0 ? left : std::min(waitMs, left);
+        }
+        pollfd p{socket_, events, 0};
+        const int n = ::poll(&p, 1, waitMs);
+        if (n > 0)
+            return;
+        if (n < 0 && errno != EINTR) {
+            const int err = errno;
+            CloseSocket();
+            throw EIdSocketError(err, ErrorText(err));
+        }
+        if (n == 0 && af != nullptr) {
+            af->DoProcess();
+            // The user interface may have closed the connection meanwhile.
+            if (socket_ < 0)
+                throw EIdNotConnected();
+        }
+    }
+}
+
+std::string TIdTCPClient::ReadLine() {
+    std::string line;
+    ReadLine(line);
+    return line;
+}
+
+void TIdTCPClient::ReadLine(std::string& line) {
+    // The time limit starts when the read first has to wait: most lines come
+    // straight from the buffer, and a clock read for each line of a large
+    // message costs a fifth of its reception.
+    ReadLineWithin(kLimitAtFirstWait, true, line);
+}
+
+void TIdTCPClient::ReadLineWithin(Clock::time_point deadline, bool extendOnData, std::string& line) {
+    lines_.SetMaxLineLength(MaxLineLength);
+    for (;;) {
+        // Lines already received come without a wait, even after the
+        // connection has closed.
+        if (lines_.Next(line))
+            return;
+        if (socket_ < 0)
+            throw EIdNotConnected();
+
+        TIdAntiFreeze* af = TIdAntiFreeze::ForThisThread();
+        int waitMs = -1;
+        if (af != nullptr)
+            waitMs = af->IdleTimeOut > 0 ? af->IdleTimeOut : 1;
+        if (deadline == kLimitAtFirstWait)
+            deadline = ReadTimeout > 0 ? Clock::now() + std::chrono::milliseconds(ReadTimeout)
+                                       : Clock::time_point::max();
+        if (deadline != Clock::time_point::max()) {
+            const int left = MsLeft(deadline);
+            if (left == 0) {
+                CloseTimedOut();
+                throw EIdReadTimeout();
+            }
+            waitMs = waitMs < 0 ? left : std::min(waitMs, left);
+        }
+        switch (FillBuffer(waitMs)) {
+        case TFill::Data:
+            // A receive starts the limit afresh, once the read waits again.
+            if (extendOnData)
+                deadline = kLimitAtFirstWait;
+            break;
+        case TFill::Closed:
+            // The buffer holds no complete line here: the read ends with the close.
+            peerClosed_ = true;
+            CheckForDisconnect();
+            throw EIdConnClosedGracefully();
+        case TFill::Nothing:
+            // The user interface may run commands here, even close this
+            // connection: nothing from before the call is relied on afterwards.
+            if (af != nullptr)
+                af->DoProcess();
+            break;
+        }
+    }
+}
+
+std::string TIdTCPClient::ReadStatusLine() {
+    // One limit for the whole wait: blank lines or a line trickled in byte by
+    // byte must not hold the exchange for ever.
+    const Clock::time_point deadline =
+        ReadTimeout > 0 ? Clock::now() + std::chrono::milliseconds(ReadTimeout) : Clock::time_point::max();
+    std::string line;
+    for (;;) {
+        ReadLineWithin(deadline, false, line);
+        std::string trimmed = Trim(line);
+        if (!trimmed.empty())
+            return trimmed;
+    }
+}
+
+void TIdTCPClient::ReadReplyLines() {
+    std::vector<std::string> lines;
+    lines.push_back(ReadStatusLine());
+    const std::string& first = lines.front();
+    if (first.size() > 3 && first[3] == '-') {
+        const std::string last = first.substr(0, 3) + " ";
+        for (;;) {
+            std::string line = ReadStatusLine();
+            const bool done = line.size() < 4 || SameText(std::string_view(line).substr(0, 4), last);
+            lines.push_back(std::move(line));
+            if (done)
+                break;
+        }
+    }
+    lastReply_ = ParseReplyLines(lines);
+}
+
+void TIdTCPClient::ReadReplyLine() {
+    lastReply_ = ParseReplyLines({ReadStatusLine()});
+}
+
+TIdRFCReply TIdTCPClient::ParseReplyLines(const std::vector<std::string>& lines) {
+    TIdRFCReply reply;
+    if (lines.empty())
+        return reply;
+    std::string code = Trim(std::string_view(lines.front()).substr(0, 4));
+    if (code.size() == 4 && code[3] == '-')
+        code.pop_back();
+    reply.NumericCode = TryStrToInt(code).value_or(0);
+    reply.TextCode = std::move(code);
+    for (const std::string& line : lines)
+        reply.Text.Add(line.size() > 4 ? line.substr(4) : std::string());
+    return reply;
+}
+
+std::string TIdTCPClient::ReplyTextWithLineEnds() const {
+    return lastReply_.Text.Text();
+}
+
+int TIdTCPClient::ReadReply(const std::vector<int>& allowed) {
+    ReadReplyLines();
+    return CheckReply(allowed);
+}
+
+int TIdTCPClient::CheckReply(const std::vector<int>& allowed) const {
+    const int code = lastReply_.NumericCode;
+    if (allowed.empty() || std::find(allowed.begin(), allowed.end(), code) != allowed.end())
+        return code;
+    throw EIdProtocolReplyError(code, ReplyTextWithLineEnds());
+}
+
+int TIdTCPClient::SendCmd(const std::string& text, const std::vector<int>& allowed) {
+    WriteLine(text);
+    return ReadReply(allowed);
+}
+
+} // namespace varnok

@@ -1,0 +1,391 @@
+#include "pop3/Pop3Client.h"
+
+#include "platform/Exceptions.h"
+#include "platform/StrUtils.h"
+#include "reception/DotStuffing.h"
+
+#include <exception>
+#include <openssl/evp.h>
+#include <utility>
+
+namespace varnok {
+
+namespace {
+
+std::string TopCommand(int n) {
+    return "TOP " + IntToStr(n) + " 0";
+}
+std::string ListCommand(int n) {
+    return "LIST " + IntToStr(n);
+}
+std::string RetrCommand(int n) {
+    return "RETR " + IntToStr(n);
+}
+
+// Hands the lines of a multi-line response on and notes its end. A line of a
+// single "." can only be the end: any other line that starts with a dot has
+// it doubled (RFC 1939).
+class TResponseEndWatch : public TIdLineSource {
+  public:
+    TResponseEndWatch(TIdLineSource& lines, bool& open) : lines_(lines), open_(open) {}
+    void ReadLine(std::string& line) override {
+        lines_.ReadLine(line);
+        if (IsResponseEnd(line))
+            open_ = false;
+    }
+
+  private:
+    TIdLineSource& lines_;
+    bool& open_;
+};
+
+// The replies after a failed status line cannot be told apart.
+struct TOutOfStep {};
+
+} // namespace
+
+bool TIdPOP3::HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+TIdPOP3::TIdPOP3() {
+    Port = 110;
+}
+
+TIdPOP3::~TIdPOP3() = default;
+
+void TIdPOP3::ClassifyReply(TIdRFCReply& reply) {
+    if (SameText(reply.TextCode, "+OK")) {
+        reply.NumericCode = ReplyOk;
+        reply.TextCode.assign(1, '1');
+    } else if (SameText(reply.TextCode, "-ERR")) {
+        reply.NumericCode = ReplyErr;
+        reply.TextCode.assign(1, '2');
+        // "-ERR" takes all four status columns, so the text of its line begins
+        // with the separating space; the error shows the server's words only.
+        if (!reply.Text.Empty() && !reply.Text[0].empty() && reply.Text[0][0] == ' ')
+            reply.Text[0].erase(0, 1);
+    } else {
+        throw EIdException("Unrecognized POP3 Response Header:\n\"" + reply.Text.Text() + "\"");
+    }
+}
+
+int TIdPOP3::ReadReply(const std::vector<int>& allowed) {
+    replyInDoubt_ = true;
+    // A POP3 status reply is one line, whatever its fourth column holds.
+    ReadReplyLine();
+    ClassifyReply(lastReply_);
+    replyInDoubt_ = false;
+    return TIdTCPClient::CheckReply(allowed);
+}
+
+int TIdPOP3::SendCommand(const std::string& text, int expected) {
+    if (deferredFailure_)
+        std::rethrow_exception(std::exchange(deferredFailure_, nullptr));
+    // What a failure left of a response is read when replies follow it, and
+    // left unread otherwise, as one command at a time leaves it.
+    if (responseOpen_) {
+        if (!pending_.empty())
+            SkipResponse();
+        responseOpen_ = false;
+    }
+    // Replies come in the order the commands went out.
+    while (!pending_.empty() && pending_.front().Text != text)
+        ReadAndDropReply();
+    if (pending_.empty()) {
+        WriteLine(text);
+    } else {
+        pending_.pop_front();
+        FlushAhead();
+    }
+    return ReadReply(expected == -1 ? std::vector<int>{} : std::vector<int>{expected});
+}
+
+bool TIdPOP3::Pipelining() const {
+    return pipelining_;
+}
+
+bool TIdPOP3::CanSendAhead(size_t commands) const {
+    return pipelining_ && !deferredFailure_ && pending_.size() + commands <= MaxCommandsAhead;
+}
+
+void TIdPOP3::SendTopAhead(int n) {
+    SendAhead(TopCommand(n), true);
+}
+
+void TIdPOP3::SendListAhead(int n) {
+    SendAhead(ListCommand(n), false);
+}
+
+void TIdPOP3::SendRetrAhead(int n) {
+    SendAhead(RetrCommand(n), true);
+}
+
+void TIdPOP3::SendAhead(std::string text, bool lines) {
+    if (!CanSendAhead())
+        return;
+    if (!unwritten_.empty())
+        unwritten_ += "\r\n";
+    unwritten_ += text;
+    pending_.push_back({std::move(text), lines});
+}
+
+void TIdPOP3::FlushAhead() {
+    if (unwritten_.empty())
+        return;
+    // WriteLine ends the text with CR LF: the commands go out in one write.
+    const std::string lines = std::exchange(unwritten_, std::string());
+    WriteLine(lines);
+}
+
+void TIdPOP3::ReadAndDropReply() {
+    FlushAhead();
+    const bool lines = pending_.front().Lines;
+    pending_.pop_front();
+    ReadReply({});
+    if (lines && lastReply_.NumericCode == ReplyOk) {
+        responseOpen_ = true;
+        SkipResponse();
+    }
+}
+
+void TIdPOP3::SkipResponse() {
+    TIdLineSource& input = LineInput();
+    std::string line;
+    for (;;) {
+        try {
+            input.ReadLine(line);
+        } catch (const EIdReadLnMaxLineLengthExceeded&) {
+            continue; // dropped up to its LF; the next line follows
+        }
+        if (IsResponseEnd(line))
+            break;
+    }
+    responseOpen_ = false;
+}
+
+template <class Receive> void TIdPOP3::ReceiveResponse(Receive receive) {
+    TIdLineSource& lines = LineInput();
+    TResponseEndWatch watch(lines, responseOpen_);
+    responseOpen_ = true;
+    SetLineInput(&watch);
+    try {
+        receive();
+    } catch (...) {
+        SetLineInput(&lines);
+        throw;
+    }
+    SetLineInput(&lines);
+    // Read whole: the reception ends at the "." (or the part that read it).
+    responseOpen_ = false;
+}
+
+void TIdPOP3::ForgetPending() {
+    pending_.clear();
+    unwritten_.clear();
+    responseOpen_ = false;
+}
+
+void TIdPOP3::DropReply() {
+    if (pending_.empty())
+        return;
+    try {
+        ReadAndDropReply();
+    } catch (...) {
+        deferredFailure_ = std::current_exception();
+        ForgetPending();
+        // Out of step, if it is still open: nothing more is read on it.
+        try {
+            if (IsConnected())
+                CloseTcp();
+        } catch (...) {
+        }
+    }
+}
+
+void TIdPOP3::DropPendingReplies() noexcept {
+    if (pending_.empty())
+        return;
+    try {
+        if (!IsConnected()) {
+            ForgetPending();
+            return;
+        }
+        if (replyInDoubt_)
+            throw TOutOfStep();
+        if (responseOpen_)
+            SkipResponse();
+        while (!pending_.empty())
+            ReadAndDropReply();
+        return;
+    } catch (...) {
+    }
+    ForgetPending();
+    try {
+        if (IsConnected())
+            CloseTcp();
+    } catch (...) {
+    }
+}
+
+std::string TIdPOP3::ApopTimestamp(const std::string& greetingText) {
+    const size_t open = greetingText.find('<');
+    if (open == std::string::npos)
+        return {};
+    const size_t close = greetingText.find('>', open);
+    if (close == std::string::npos)
+        return {};
+    return greetingText.substr(open, close - open + 1);
+}
+
+std::string TIdPOP3::ApopDigest(const std::string& timestamp, const std::string& password) {
+    const std::string data = timestamp + password;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(data.data(), data.size(), digest, &size, EVP_md5(), nullptr) != 1)
+        throw EIdException("MD5 digest failed.");
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(size_t{size} * 2);
+    for (unsigned int i = 0; i < size; ++i) {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 0x0f];
+    }
+    return text;
+}
+
+void TIdPOP3::OpenSession(int timeout) {
+    // Sent as they are, a line break would end USER, PASS or APOP early and
+    // make the rest commands of their own.
+    if (HasLineBreak(Username) || HasLineBreak(Password))
+        throw EIdException("User name or password holds a line break.");
+    // A connect failure has closed the socket already.
+    OpenTcp(timeout);
+    capabilities_ = TPop3Capabilities();
+    pipelining_ = false;
+    ForgetPending();
+    replyInDoubt_ = false;
+    deferredFailure_ = nullptr;
+    try {
+        if (UseTLS == TIdTlsMode::Implicit)
+            StartTLS();
+        ReadReply({ReplyOk});
+        // The APOP timestamp is the greeting's; CAPA replaces the last reply.
+        const std::string greeting = lastReply_.Text.Empty() ? std::string() : lastReply_.Text[0];
+        if (UseTLS == TIdTlsMode::StartTlsIfOffered || UseTLS == TIdTlsMode::StartTlsRequired)
+            NegotiateStls();
+        if (APOP) {
+            const std::string timestamp = ApopTimestamp(greeting);
+            if (timestamp.empty())
+                throw EIdException("Server do not support APOP (no timestamp)");
+            SendCommand("APOP " + Username + " " + ApopDigest(timestamp, Password), ReplyOk);
+        } else {
+            SendCommand("USER " + Username, ReplyOk);
+            SendCommand("PASS " + Password, ReplyOk);
+        }
+        // Servers may offer more once the user is known (RFC 2449).
+        if (PipelineWhenOffered) {
+            // The login's reply stays the session's last one.
+            const TIdRFCReply login = lastReply_;
+            ReadCapabilities();
+            pipelining_ = capabilities_.Has("PIPELINING");
+            lastReply_ = login;
+        }
+    } catch (...) {
+        // The caller sees the failure that ended the login, not a failure of
+        // the farewell on a connection that may already be broken.
+        try {
+            CloseSession();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void TIdPOP3::ReadCapabilities() {
+    capabilities_ = TPop3Capabilities();
+    if (SendCommand("CAPA", -1) == ReplyOk)
+        capabilities_ = TPop3Capabilities::ReadList(*this);
+}
+
+void TIdPOP3::NegotiateStls() {
+    ReadCapabilities();
+    if (!capabilities_.Has("STLS")) {
+        if (UseTLS == TIdTlsMode::StartTlsRequired)
+            throw EIdStlsNotOffered();
+        return;
+    }
+    // Offered and then refused: no login in the clear either.
+    SendCommand("STLS", ReplyOk);
+    StartTLS();
+    // What was listed in the clear may have been forged (RFC 2595).
+    ReadCapabilities();
+}
+
+void TIdPOP3::CloseSession() {
+    // The server answers what was sent ahead before it takes QUIT; nobody
+    // reads any of it.
+    ForgetPending();
+    pipelining_ = false;
+    deferredFailure_ = nullptr;
+    std::exception_ptr failure;
+    try {
+        if (IsConnected())
+            WriteLine("QUIT");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    CloseTcp();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+int TIdPOP3::RetrieveMsgCount() {
+    SendCommand("STAT", ReplyOk);
+    const std::string s = lastReply_.Text.Empty() ? std::string() : lastReply_.Text[0];
+    if (s.empty())
+        return 0;
+    const size_t space = s.find(' ');
+    // Without a space there is no count before it: "" is no integer.
+    const std::string text = space == std::string::npos ? std::string() : s.substr(0, space);
+    const int count = StrToInt(text);
+    // Taken as it stands, "-5" would pass for an empty mailbox.
+    if (count < 0)
+        throw EConvertError("'" + text + "' is not a valid number of messages");
+    return count;
+}
+
+int TIdPOP3::RetrieveMsgSize(int n) {
+    SendCommand(ListCommand(n), ReplyOk);
+    const std::string s = lastReply_.Text.Empty() ? std::string() : lastReply_.Text[0];
+    if (s.empty())
+        return -1;
+    const size_t space = s.find(' ');
+    return StrToIntDef(space == std::string::npos ? s : s.substr(space + 1), -1);
+}
+
+bool TIdPOP3::DeleteMsg(int n) {
+    SendCommand("DELE " + IntToStr(n), ReplyOk);
+    return lastReply_.NumericCode == ReplyOk;
+}
+
+bool TIdPOP3::RetrieveMsgHeader(int n, TIdMessage& message) {
+    SendCommand(TopCommand(n), ReplyOk);
+    // Servers that send body lines despite the count 0 are read to the "." too.
+    ReceiveResponse([&] { ReceiveMsgHeader(message, "."); });
+    return true;
+}
+
+bool TIdPOP3::RetrieveMsg(int n, TIdMessage& message) {
+    SendCommand(RetrCommand(n), -1);
+    if (lastReply_.NumericCode == ReplyOk) {
+        ReceiveResponse([&] {
+            // A message without a body ends its header block with the "." itself.
+            if (ReceiveMsgHeader(message, "").empty())
+                ReceiveMsgBody(message, ".");
+        });
+    }
+    return lastReply_.NumericCode == ReplyOk;
+}
+
+} // namespace varnok

@@ -1,0 +1,171 @@
+#pragma once
+// POP3 client (RFC 1939): session opening with USER/PASS or APOP, STAT, LIST,
+// DELE and QUIT over the line connection. Every reply is classified as
+// "+OK" (ReplyOk) or "-ERR" (ReplyErr). With a server that lists PIPELINING
+// (RFC 2449), TOP, LIST and RETR can be sent ahead of their replies.
+
+#include "platform/TlsSession.h"
+#include "pop3/Pop3Capabilities.h"
+#include "reception/MessageClient.h"
+
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnok {
+
+// Whether and how a session is protected by TLS.
+enum class TIdTlsMode {
+    Plain,             // in the clear, no CAPA (RFC 1939 alone)
+    Implicit,          // TLS from the first byte (POP3S, RFC 8314)
+    StartTlsIfOffered, // CAPA; STLS when the server lists it, the clear otherwise
+    StartTlsRequired,  // CAPA and STLS; EIdStlsNotOffered when the server does not list it
+};
+
+// STLS was required and the server's capabilities do not list it.
+class EIdStlsNotOffered : public ETlsError {
+  public:
+    EIdStlsNotOffered() : ETlsError("The server does not offer STLS.") {}
+};
+
+class TIdPOP3 : public TIdMessageClient {
+  public:
+    static constexpr int ReplyOk = 1;
+    static constexpr int ReplyErr = 2;
+
+    TIdPOP3();
+    ~TIdPOP3() override;
+
+    bool APOP = false;
+    std::string Username;
+    std::string Password;
+    TIdTlsMode UseTLS = TIdTlsMode::Plain;
+    // Ask for the capabilities after the login and send commands ahead when
+    // the server lists PIPELINING; false: RFC 1939 alone, one at a time.
+    bool PipelineWhenOffered = true;
+
+    // Commands sent ahead wait for their replies at most this many at a
+    // time. Their bytes (a few kB) stay far below any socket buffer, so a
+    // write never waits on a server that has stopped reading until we read.
+    static constexpr size_t MaxCommandsAhead = 64;
+
+    // Connects, reads the greeting and logs in. A user name or password with
+    // a CR or LF raises EIdException before anything is sent. A failure after
+    // the socket opened sends QUIT, closes the connection and passes the same
+    // exception on. With UseTLS: TLS first (Implicit), or after the greeting
+    // CAPA, STLS, the handshake and CAPA again (RFC 2595), before the login;
+    // a failed TLS closes the connection, so neither QUIT nor the login goes out.
+    // After the login CAPA (with PipelineWhenOffered): what the server lists
+    // once the user is known; "-ERR" lists nothing and the session goes on.
+    void OpenSession(int timeout = -1);
+    // What the server listed at the session's last CAPA; none without one.
+    const TPop3Capabilities& Capabilities() const { return capabilities_; }
+    // QUIT when connected (its reply is not read), then closes the connection.
+    void CloseSession();
+    // STAT: the number of messages. A count that is no integer, or a
+    // negative one, raises EConvertError.
+    int RetrieveMsgCount();
+    // LIST n: the size in octets, or -1 when the reply carries no size.
+    int RetrieveMsgSize(int n);
+    // DELE n: marks the message; the server removes it at QUIT.
+    bool DeleteMsg(int n);
+
+    // TOP n 0: the header block of message n into `message` (not cleared
+    // first), every non-empty line up to "." included. A negative reply raises
+    // EIdProtocolReplyError; the result is always true.
+    bool RetrieveMsgHeader(int n, TIdMessage& message);
+    // RETR n: header block and body into `message` (not cleared first).
+    // False after a negative reply, which reads nothing more.
+    bool RetrieveMsg(int n, TIdMessage& message);
+
+    // Whether this session sends commands ahead: PipelineWhenOffered and
+    // PIPELINING listed at the CAPA after the login.
+    [[nodiscard]] bool Pipelining() const;
+    // Whether `commands` more may be sent ahead now.
+    [[nodiscard]] bool CanSendAhead(size_t commands = 1) const;
+    // Commands sent ahead whose replies are not read yet.
+    [[nodiscard]] size_t RepliesPending() const { return pending_.size(); }
+    // TOP n 0, LIST n, RETR n sent ahead: the retrieval of the same command
+    // later reads the reply instead of sending it again. The commands sent
+    // ahead go out together, in one write, when the next reply is wanted.
+    // Without CanSendAhead() nothing is sent; the command goes out in its turn.
+    void SendTopAhead(int n);
+    void SendListAhead(int n);
+    void SendRetrAhead(int n);
+    // Reads the reply of the oldest command sent ahead and drops it, message
+    // lines and all. A failure does not raise here: the connection is left
+    // closed, and the next command raises that failure, as it would have met
+    // it had the command not been sent.
+    void DropReply();
+    // After a failure: reads and drops the replies of every command sent
+    // ahead, the rest of the response the failure broke off first, so that
+    // the next command gets its own reply. When replies cannot be told apart
+    // any more (a status line that is neither "+OK" nor "-ERR", or one lost
+    // to a failed read) or the reading fails, the connection is closed
+    // instead (no QUIT). Nothing sent ahead: nothing is read, and whatever
+    // the failure left unread stays so, as with one command at a time.
+    void DropPendingReplies() noexcept;
+
+    // Sends one command line and reads its reply; expected is the one allowed
+    // code, or -1 for any. Returns the reply's code. When the command was
+    // sent ahead, its reply is read, after those of the commands before it,
+    // which are dropped; otherwise the command goes out after every command
+    // sent ahead, whose replies are dropped first.
+    int SendCommand(const std::string& text, int expected);
+    int ReadReply(const std::vector<int>& allowed) override;
+    // The POP3 classification of a reply read: "+OK" gives ReplyOk, "-ERR"
+    // ReplyErr (any letter case), anything else raises EIdException
+    // "Unrecognized POP3 Response Header:..." with the reply's text.
+    static void ClassifyReply(TIdRFCReply& reply);
+
+    // The APOP digest: lower-case hexadecimal MD5 of timestamp and password.
+    static std::string ApopDigest(const std::string& timestamp, const std::string& password);
+    // The greeting's <...> timestamp with its brackets, or "" when it has none.
+    static std::string ApopTimestamp(const std::string& greetingText);
+    // Whether a text holds a CR or LF, which no command argument may.
+    [[nodiscard]] static bool HasLineBreak(std::string_view text);
+
+  private:
+    // A command sent ahead; `Lines`: a positive reply carries lines up to ".".
+    struct TPendingCommand {
+        std::string Text;
+        bool Lines = false;
+    };
+
+    // CAPA into capabilities_; a server that does not know it lists nothing.
+    void ReadCapabilities();
+    // CAPA, and STLS with the handshake when the server lists it (or raises
+    // when the mode requires it).
+    void NegotiateStls();
+
+    void SendAhead(std::string text, bool lines);
+    // Writes the commands sent ahead that have not gone out yet.
+    void FlushAhead();
+    // Reads the oldest pending reply and drops it; raises on a failure.
+    void ReadAndDropReply();
+    // Reads the rest of a multi-line response up to its ".".
+    void SkipResponse();
+    // Reads a response's lines into the message with the reception given,
+    // noting when its "." has been read.
+    template <class Receive> void ReceiveResponse(Receive receive);
+    // Forgets everything sent ahead (the connection is gone).
+    void ForgetPending();
+
+    TPop3Capabilities capabilities_;
+    bool pipelining_ = false;
+    std::deque<TPendingCommand> pending_;
+    // Commands sent ahead and not written yet, joined by CR LF.
+    std::string unwritten_;
+    // A multi-line response has begun and its "." has not been read.
+    bool responseOpen_ = false;
+    // The last status line could not be read or classified: what follows
+    // it on the connection is unknown.
+    bool replyInDoubt_ = false;
+    // A failure met while dropping a reply, for the next command.
+    std::exception_ptr deferredFailure_;
+};
+
+} // namespace varnok

@@ -1,0 +1,13 @@
+#pragma once
+// Base64 (RFC 2045) line decoder.
+
+#include "reception/Decoder4to3.h"
+
+namespace varnok {
+
+class TIdDecoderMIME : public TIdDecoder4to3 {
+  public:
+    TIdDecoderMIME();
+};
+
+} // namespace varnok

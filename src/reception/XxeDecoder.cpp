@@ -1,0 +1,20 @@
+#include "reception/XxeDecoder.h"
+
+namespace varnok {
+
+namespace {
+
+const TIdDecodeTable& XxeDecodeTable() {
+    static const TIdDecodeTable table = [] {
+        TIdDecodeTable t;
+        BuildDecodeTable("+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", t);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+TIdDecoderXXE::TIdDecoderXXE() : TIdDecoderUUEBase(XxeDecodeTable(), '+', false) {}
+
+} // namespace varnok

@@ -1,0 +1,77 @@
+#include "decode/DecodingModule.h"
+#include "platform/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+using namespace varnok;
+
+namespace {
+
+const std::string kPrivet = "\xCF\xF0\xE8\xE2\xE5\xF2"; // "Привет" in Windows-1251
+
+} // namespace
+
+TEST(DecodeBodyText, TransferEncodingThenCharset) {
+    const struct {
+        const char* encoding;
+        const char* charset;
+        std::string text;
+        std::string decoded;
+    } rows[] = {
+        {"quoted-printable", "KOI8-R", "=F0=D2=C9=D7=C5=D4=\r\n!\r\n", kPrivet + "!\r\n"},
+        {"quoted-printable", "koi8-r", "=F0\r\n", "\xCF\r\n"},
+        {"base64", "UTF-8", "0J/RgNC4\r\n0LLQtdGC\r\n", kPrivet},
+        {"quoted-printable", "utf-8", "=D0=9F=D1=80=D0=B8=D0=B2=D0=B5=D1=82\r\n", kPrivet + "\r\n"},
+        {"base64", "", "SGVsbG8=\r\n", "Hello"},
+        {"BASE64", "", "SGVsbG8=\r\n", "SGVsbG8=\r\n"},
+        {"Quoted-Printable", "", "a=3Db\r\n", "a=3Db\r\n"},
+        {"7bit", "KOI8-R", "\xF0\xD2\xC9\xD7\xC5\xD4\r\n", kPrivet + "\r\n"},
+        {"8bit", "WINDOWS-1251", kPrivet + "\r\n", kPrivet + "\r\n"},
+        {"", "ISO-8859-1", "caf\xE9\r\n", "caf\xE9\r\n"},
+        {"", "", "", ""},
+        // Both encodings named: quoted-printable first, then base64.
+        {"quoted-printable base64", "", "SGVs=\r\nbG8=3D\r\n", "Hello"},
+        // Malformed UTF-8 anywhere empties the whole body.
+        {"base64", "UTF-8", "0J/RgNC40LLQtdE=\r\n", ""},
+        {"", "UTF-8", "ok\r\n\xD0", ""},
+        {"", "UTF-8", std::string("a\0b\r\n", 5), std::string("a\0b\r\n", 5)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << row.encoding << " / " << row.charset << " / " << testing::PrintToString(row.text));
+        EXPECT_EQ(DecodeBodyText(row.encoding, row.charset, row.text), row.decoded);
+    }
+}
+
+TEST(DecodeBodyText, QuotedPrintableFailureLeavesTheCallersTextAlone) {
+    const std::string body = "a = b\r\n";
+    std::string text = body;
+    EXPECT_THROW((void)DecodeBodyText("quoted-printable", "", text), EConvertError);
+    EXPECT_EQ(text, body);
+}
+
+TEST(GetCharset, KnownNamesInUpperCase) {
+    const struct {
+        const char* contentType;
+        const char* charset;
+    } rows[] = {
+        {"text/plain; charset=koi8-r", "KOI8-R"},
+        {"text/plain", ""},
+        {"text/plain; charset=\"Windows-1251\"", "WINDOWS-1251"},
+        {"text/plain; charset=us-ascii", ""},
+        {"TEXT/PLAIN; CHARSET=UTF-8", "UTF-8"},
+        {"text/html; Charset=iso-8859-1", "ISO-8859-1"},
+        {"text/plain; charset=koi8-u", ""},
+        {"text/plain; name=koi8-r.txt", ""}, // no "charset" at all
+        {"", ""},
+        // Precedence, not position: KOI8-R, UTF-8, WINDOWS-1251, ISO-8859-1.
+        {"text/plain; charset=utf-8; name=koi8-r.txt", "KOI8-R"},
+        {"text/plain; charset=windows-1251; name=utf-8.txt", "UTF-8"},
+        {"text/plain; charset=iso-8859-1; x=windows-1251", "WINDOWS-1251"},
+        {"text/plain; xcharsetx=utf-8", "UTF-8"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.contentType);
+        EXPECT_EQ(GetCharset(row.contentType), row.charset);
+    }
+}
