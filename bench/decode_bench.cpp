@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Throughput of the decoding module on whole bodies and long header values.
 // MB/s counts input bytes: the encoded body or the raw header value.
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: MIT
 # End to end: `varnok-cli fetch` beside Debian's mpop, both retrieving every
 # message of the same private loopback Dovecot, each run under /usr/bin/time -v
 # (peak resident memory, CPU time; the wall clock is read around it to the

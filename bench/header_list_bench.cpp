@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Folding and unfolding of long header values: the time must grow with the
 // value's length, not with its square (a 200 KB value about twice as long as
 // a 100 KB one). Each benchmark reports its fitted complexity.

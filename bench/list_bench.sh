@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: MIT
 # Times `varnok-cli list` side by side with two floor clients in C against a
 # private Dovecot POP3 server on loopback holding N messages of about 3 KB,
 # for each N given (default 1000, 10000 and 30000):

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The MIME part decoder on its own: a part read from an in-memory source into
 // a sink that drops the bytes, so the figures show the decoder's per-line
 // cost. Throughput should stay flat as the part grows (MB/s counts the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Reception without the network: a message read from memory through the
 // header and body readers, its base64 attachment decoded into a temporary
 // file, beside `base64 -d` of the same attachment text into a file in the

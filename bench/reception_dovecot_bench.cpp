@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // End to end: a message with a 100 MB base64 attachment retrieved with RETR
 // from a private Dovecot on loopback, decoded into its attachment file,
 // beside Debian's mpop downloading the same message from the same server.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: MIT
 # End-to-end retrieval of a message with a 100 MB base64 attachment from a
 # private loopback Dovecot: varnok's RETR (decoding into the attachment file)
 # beside mpop's raw download of the same message, each timed with

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Throughput of the line decoders as reception drives them: one Decode call
 // per received line. The base64 figures stand beside `base64 -d` of the same
 // text into a file on the same disk. MB/s counts decoded bytes throughout.

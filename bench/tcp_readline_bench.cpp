@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Throughput of line reading over loopback: a message of many lines, as a
 // retrieval brings them, read with ReadLine.
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: MIT
 # A private POP3 server on loopback for trying Varnok: Dovecot, unprivileged,
 # with its own configuration, Maildir and user in a fresh folder under /tmp,
 # holding the messages of demo/messages. Nothing of the system's Dovecot is

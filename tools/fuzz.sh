@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets of tests/fuzz with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs each for a while over its corpus, its
 # seeds and the reception fixtures (with tests/fuzz/<name>.dict when there is

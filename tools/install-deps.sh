@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: MIT
 # Installs the Debian 12 packages Varnok needs, skipping the ones already
 # there. Run as root (or through sudo).
 # Usage: tools/install-deps.sh [run|test]

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: MIT
 # Checks that need no test run: the sources are formatted as .clang-format
 # says, Qt is included only by the windows (src/app/forms) and the program's
 # main, and clang-tidy finds nothing (.clang-tidy) in the sources of src/.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: MIT
 # Builds Varnok for release and makes its Debian package with CPack; the
 # package's dependencies are what dpkg-shlibdeps finds the programs link.
 # Checks that the package names Qt and OpenSSL among them and prints its path.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: MIT
 # A private Dovecot POP3 server on loopback, for the scripts that need a real
 # server outside the tests (tools/demo-server.sh, bench/list_bench.sh): its own
 # configuration, Maildir and user in a folder the caller made under /tmp, run

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: MIT
 # Installs what running needs, builds, and starts Varnok. Unless --no-demo is
 # given, a private demonstration POP3 server (tools/demo-server.sh) runs on
 # loopback while Varnok does, holding the sample messages of demo/messages;

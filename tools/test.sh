@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Varnok developers
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and runs every test: unit, GUI (offscreen)
 # and the integration tests against a private Dovecot POP3 server on loopback.
 # Usage: tools/test.sh [build-folder] [extra CMake arguments...]

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 /* The pipelined floor of a listing (RFC 2449 PIPELINING): the same TOP n 0
  * and LIST n, up to WINDOW commands on their way ahead of their replies,
  * refilled in one write whenever half the window has been answered. */

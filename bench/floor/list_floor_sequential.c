@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 /* The sequential floor of a listing: TOP n 0, then LIST n, for every
  * message, each command waiting for the reply to the one before. */
 #include "pop3_floor.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 /* What the two listing floor clients share: a loopback connection, the
  * login, and a reader that finds where replies end and parses nothing else.
  * They time the server and the network alone: the cost of a POP3 listing

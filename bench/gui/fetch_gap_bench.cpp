@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // How long the windows go without a turn of the event loop while the fetch
 // button retrieves one message with a 100 MB base64 attachment from a private
 // Dovecot on loopback (the windows offscreen). A timer of 1 ms marks every

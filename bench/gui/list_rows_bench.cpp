@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Filling the mailbox window's list (offscreen) as the listing does: a row
 // per message, appended and filled cell by cell. The time per row must not
 // grow with the number of rows already there.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The connection dialog's commands: connect and count, disconnect, the
 // status lines, and the question before the dialog closes.

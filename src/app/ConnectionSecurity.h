@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whether and how the connect command protects the connection with TLS: the
 // choice from what the user typed, the status line that says what was

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The mailbox window's fetch command ("Получить выбранные письма"): every
 // ticked message is retrieved and stored in a folder of its own below the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The fetch's progress as the mailbox window's status bar shows it: which of
 // the ticked messages is coming and how much of it has arrived.

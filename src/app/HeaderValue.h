@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // A header's value as the mailbox list and the stored files show it: found the
 // way the "Name=value" copy of the header lines finds it, with the header's

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The help file Varnok.hlp: a UTF-8 HTML document whose topics are anchors
 // (<a name="..." id="...">). The topic of context number n is the anchor

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The server and user lists: Hosts.txt and Logins.txt in the settings folder,
 // plain Windows-1251 text, one entry per line, and the combo boxes that show them.

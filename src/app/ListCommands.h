@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The popup menus of the connection dialog's Host and User boxes: add, delete
 // and edit an entry. Every change is written to the box's list file at once.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The mailbox window's main menu: back to the connection dialog, close the
 // session, leave the application, help; and the F1 key.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The mailbox window's message list: one row per message on the server with
 // its decoded sender, recipient and subject, its date, size and content type.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the message listing puts its rows: the mailbox window's list, or the
 // command-line listing's output.

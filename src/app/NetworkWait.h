@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // While a network call waits, the anti-freeze hook lets the user interface
 // run, so the user can start another command meanwhile. Such a command must

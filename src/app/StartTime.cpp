@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #include "app/StartTime.h"
 
 #include "platform/Cp1251.h"

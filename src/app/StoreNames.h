@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // How a fetched message's folder and files are named inside the mail folder.
 // Names are Windows-1251 text; the callers hand the file system their UTF-8

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Certificates the user chose to trust although they failed the checks: per
 // host, by SHA-256 fingerprint, in a text file of the settings folder

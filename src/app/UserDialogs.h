@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // How the window commands talk to the user: message, confirmation, error and
 // input boxes. Texts are Windows-1251; the window front end converts them.

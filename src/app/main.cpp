@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Varnok: the connection dialog first (the main window), then the mailbox
 // window, hidden; the event loop runs until the dialog closes.
 

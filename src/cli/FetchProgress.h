@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The live progress line of varnok-cli fetch on a terminal: message k of n,
 // bytes received and the rate, redrawn at most ten times a second.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // varnok-cli fetch: the mailbox window's fetch command with the terminal as
 // its windows. One line per message on standard output, tab-separated, in

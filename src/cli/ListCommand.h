@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // varnok-cli list: the connect command of the connection dialog with the
 // terminal as its windows. The rows go to standard output, the texts the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The message listing as lines of text for scripts: per message its number and
 // the six columns of the window, tab-separated, in UTF-8.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Which messages a varnok-cli command is about: "all", or message numbers and
 // ranges such as "1,3,7-9".

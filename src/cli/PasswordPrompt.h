@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where varnok-cli gets the password: never from the command line, which
 // other users of the machine can read.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Text on its way to a terminal. Much of it quotes the server or a message,
 // and a control character in it would act on the terminal (move the cursor,

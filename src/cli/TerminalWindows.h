@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The connection dialog's fields, its boxes and the mailbox window for one
 // run of varnok-cli: the fields come from the options, what a box would show

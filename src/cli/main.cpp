@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // varnok-cli: the mailbox listing and the fetch without windows, for scripts
 // and servers.
 

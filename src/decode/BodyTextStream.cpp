@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #include "decode/BodyTextStream.h"
 
 #include "decode/DecodingModule.h"

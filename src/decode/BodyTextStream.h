@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // DecodeBodyText for a body too large to hold whole: the same decoding,
 // done piece by piece. Each step keeps back what it cannot decode yet (an

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's own decoders for header values and single-part bodies: they
 // turn what the server sent into Windows-1251 text for the mailbox list and

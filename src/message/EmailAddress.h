@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Mail addresses: a display name and an address, parsed from and formatted to
 // the value of an address header (From, Sender, To, Cc, Reply-To).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // RFC 2047 encoded words in header values: decoding on reception, encoding
 // (with folding) when the header block is generated, and the choice of

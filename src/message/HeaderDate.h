@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Dates of received headers ("Mon, 5 Jan 2004 10:00:00 +0300" and the older
 // forms mail still carries) turned into the local time of this machine.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Header lines of a message or a message part, one entry per physical line as
 // received: a folded header is its "Name: value" line followed by continuation

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // ISO-2022-JP <-> Shift_JIS for header words. Only the JIS X 0208 set
 // (ESC $B) and ASCII (ESC (B) are handled, which is what ISO-2022-JP mail
 // headers carry.

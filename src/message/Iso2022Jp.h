@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // ISO-2022-JP (JIS X 0208 between ESC $B and ESC (B) to Shift_JIS, and back,
 // for the Japanese encoded words of header values. Half-width katakana become

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The message object: the received header lines, the fields taken from them,
 // the body lines of a single-part message and its parts. One object serves a

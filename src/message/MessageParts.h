@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The text parts and attachments of a message. A text part keeps its lines in
 // memory (or, when too large, in a file); an attachment keeps its decoded

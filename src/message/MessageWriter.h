@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The header block a message writes into its header file: generated from the
 // message's fields and laid over a copy of the received lines, so headers the

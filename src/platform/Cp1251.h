@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Windows-1251, the program's own 8-bit text code page, to and from Unicode.
 // Window texts and terminal output cross this boundary; everything else stays

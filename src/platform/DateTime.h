@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Date-time as the rest of the program counts it: days since 30 December 1899
 // 00:00, the time of day being the fraction. 0 is that midnight and also

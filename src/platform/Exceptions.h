@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The exception family of the whole program. Every failure below the windows
 // is one of these, carrying a fixed message text that the windows show as is.

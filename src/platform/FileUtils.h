@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // File system services. Paths are UTF-8 as the file system takes them; the
 // callers convert Windows-1251 names at their edge.

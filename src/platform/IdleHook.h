@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The idle hook that keeps the windows responsive while the connection waits:
 // every network wait on the main thread calls DoProcess between its slices

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The line rules of every line input: the connection's receive buffer and the
 // stream sources of reception both hand their bytes to this reader as they

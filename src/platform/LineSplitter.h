@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // TStringList::SetText for text that comes in pieces: a text too large to
 // hold whole is cut into the same lines as it streams past, and a line too

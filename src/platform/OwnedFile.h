@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // A file the program made for itself (a temporary file), deleted together
 // with whatever owns it.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // 8-bit text helpers with the platform rules the program was written against:
 // trimming removes every character up to and including the blank, comparisons

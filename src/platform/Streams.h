@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Byte streams the message library writes decoded content into: a text part's
 // memory buffer or an attachment's file. Write either stores every byte or

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // An ordered list of 8-bit text lines with name=value lookup, as the rest of
 // the program keeps header lines, reply lines and the server and user lists.

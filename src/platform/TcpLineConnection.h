@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // A line-oriented TCP client connection over POSIX sockets: connect with
 // status events, CR LF lines with a length limit, and reply parsing into

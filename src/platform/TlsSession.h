@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // TLS over a connected socket with OpenSSL: the client side of the handshake,
 // the checks of the server's certificate (trust store, host name, validity,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #include "pop3/Pop3Capabilities.h"
 
 #include "platform/StrUtils.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The capabilities a POP3 server lists in answer to CAPA (RFC 2449): one per
 // line, its tag first and any arguments after it ("STLS", "SASL PLAIN",

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // POP3 client (RFC 1939): session opening with USER/PASS or APOP, STAT, LIST,
 // DELE and QUIT over the line connection. Every reply is classified as

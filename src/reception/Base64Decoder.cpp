@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #include "reception/Base64Decoder.h"
 
 #include "decode/CodecTables.h"

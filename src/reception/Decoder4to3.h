@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Content-transfer decoders that turn a piece of received text into bytes,
 // and the table-driven decoder that turns four characters into three bytes,

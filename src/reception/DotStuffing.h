@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The dots of a POP3 multi-line response (RFC 1939): the server ends the
 // response with a line of a single "." and puts an extra dot before every

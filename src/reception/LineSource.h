@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where reception reads the lines of a message: the connection, or a local
 // stream with the same line rules (a saved message, a test's text). The

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The client that reads messages from the connection into the message model:
 // the header block into the message's Headers, then the body into its Body

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // MIME parts. The factory recognises a boundary line of the multipart in
 // force, or the first body line of a single-part message whose own transfer

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The registry of part decoders. While a body is read, every line outside a
 // part is offered to the registered factories in registration order; the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Lenient quoted-printable decoder, called once per received line with the
 // line's CR LF appended.

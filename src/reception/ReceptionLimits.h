@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // How much of one message reception takes in, whatever the server sends: a
 // header block or part header that never ends, a field folded for ever, a

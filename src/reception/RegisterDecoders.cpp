@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Start-up registration of the program's part decoders. The order matters:
 // in a message whose own transfer encoding is base64 or quoted-printable the
 // MIME factory claims every line, so a "begin" line there is content, not a

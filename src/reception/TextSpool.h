@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where reception puts text: the decoded content of a text part, or the
 // lines of a message's Body. Lines are kept in memory while the message's

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Line decoders for uuencoded data, and the base shared with xxencode: every
 // data line starts with a character giving its number of bytes.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Uuencoded and xxencoded blocks inside a plain body: a "begin" line with a
 // three-character mode and a file name, data lines, and an "end" line. One

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Helpers for the fetch tests: a mailbox window with ticks and highlights set
 // by the test, messages built from parts, the files a fetch wrote, and the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // A message row sink that keeps what the listing wrote, as UTF-8, telling an
 // empty cell from one never written.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // User dialogs for headless tests: every box shown is recorded (as UTF-8, with
 // its kind), confirmation and input boxes answer from a script.

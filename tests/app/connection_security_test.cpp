@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // How the connect command chooses TLS from what the user typed, what it says
 // about a refused certificate, and the file of trusted certificates.
 

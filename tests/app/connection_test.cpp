@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The connection dialog's commands against a scripted POP3 server, with the
 // user's answers scripted too.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The fetch stores attachments by moving their temporary files into the
 // message folder, against the real Dovecot: the stored bytes, the mode of a
 // new file, nothing left in the temporary folder; and the copy that takes

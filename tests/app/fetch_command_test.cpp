@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The fetch command against a scripted POP3 server: what it stores where, how
 // it names folders and files, what it deletes, and where a failure ends it.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The fetch stores texts that reception kept in files because they were too
 // large for memory: the stored files hold what the same texts give when held
 // in memory.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The fetch's progress in the mailbox window's status bar, and the windows
 // kept live while a reply streams in without a read ever waiting.
 

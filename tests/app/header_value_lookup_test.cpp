@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // HeaderValue tells most entries apart without searching them; over every
 // pair of entries built from tricky pieces it must still give what the
 // "Name=value" copy of the list gives for the name.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Header values for the mailbox list: the first line as the "Name=value" copy
 // finds it, then the continuation lines as received.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The help file shipped beside the program, and how a help file is found and read.
 
 #include "app/HelpFile.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The popup menus of the Host and User boxes: each command through the
 // dialogs, the box afterwards and the list file on disk.
 

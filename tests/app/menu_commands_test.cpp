@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The mailbox window's menu and F1 against a scripted POP3 server, with the
 // window and the help viewer recording what they were asked to do.
 

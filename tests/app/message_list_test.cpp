@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The message listing against a scripted POP3 server: the columns of each row,
 // the order of the exchanges, and where a failure stops the listing, one
 // command at a time and with TOP and LIST sent ahead (PIPELINING).

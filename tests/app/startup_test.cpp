@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Start-up of the connection dialog: working folders, list files, the boxes.
 
 #include "app/ReplaceBadChars.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Names of stored messages' folders and files: the folder name rule, the
 // cumulative collision names, the refused names, and the type test of
 // attachments without an extension.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The connect command with TLS as the window has it: Dovecot with a
 // certificate of a test authority, the user's answers scripted, the file of
 // trusted certificates in a fresh settings folder.

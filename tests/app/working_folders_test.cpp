@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Where the working folders go: beside a program in a folder of its own that
 // it may write, else in the user's data folder (XDG base directory rules);
 // and where "Помощь" finds the help file of an installed program.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // A server that drops the connection anywhere: varnok-cli list cut off at
 // every line the server sends, varnok-cli fetch cut off every 997 bytes of a
 // RETR of a message with attachments. Every cut run ends with a clear error

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // varnok-cli fetch without the program: its options, the message lists, and
 // whole runs against a scripted POP3 server (lines, exit status, QUIT).
 

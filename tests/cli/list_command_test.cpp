@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // varnok-cli list without the program: its options, its line format and a
 // whole run against a scripted POP3 server.
 

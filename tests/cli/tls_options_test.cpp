@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // varnok-cli's TLS options: how they read and what they ask of the connect
 // command.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The body decoder that works piece by piece gives what DecodeBodyText gives
 // for the whole text, wherever the pieces are cut.
 

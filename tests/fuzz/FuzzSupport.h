@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the fuzz targets share: the input as text, a failed check that
 // libFuzzer keeps as a crash, and a private temporary folder for the targets

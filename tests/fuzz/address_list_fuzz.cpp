@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Address headers (To, Cc, Reply-To, From) as any server may send them:
 // parsed as a list and as one item, then written back as the header file
 // writes them.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Date headers: any text through the parser, and dates written in the forms
 // mail carries read back to the day, month, year, time and zone they were
 // written with.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The decoding module's body and header decoders over any text: base64,
 // quoted-printable, KOI8-R and UTF-8 to Windows-1251, and the single-part
 // body decoding that chains them.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // RFC 2047 encoded words: both decoders over any header value, and the
 // message model's encoder read back by its decoder.
 

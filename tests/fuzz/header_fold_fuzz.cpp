@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Header lists: received lines of any shape looked up and unfolded, and a
 // value written with folding that reads back as it was written.
 

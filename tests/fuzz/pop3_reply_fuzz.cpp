@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The POP3 client reading whatever a server sends: the greeting, status
 // replies, the CAPA list and the numbers of STAT and LIST, over a real
 // loopback connection that carries the input and then ends.

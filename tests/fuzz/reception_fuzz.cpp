@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // A whole message as a server sends it after RETR or TOP: the header block,
 // the body, its parts and their decoders. Whatever the message holds, every
 // temporary file it leaves is private to the user and goes with Clear.

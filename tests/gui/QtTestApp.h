@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // One QApplication for the whole test program, on the offscreen platform
 // unless the environment names another.

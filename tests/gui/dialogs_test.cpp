@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The Qt message, confirmation, error and input boxes, answered by a timer
 // that acts on the box once it is open.
 

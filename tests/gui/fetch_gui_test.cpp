@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The fetch button through the real windows, offscreen, against the private
 // Dovecot: ticked rows stored with their icon changed, highlighted rows
 // deleted when the close query's OK ends the session, kept pending on Cancel.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The fetch's progress in the real mailbox window, offscreen, against a
 // scripted server: the status bar names the message and how much of it has
 // come while the event loop turns during the fetch, and afterwards shows what

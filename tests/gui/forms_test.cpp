@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Both windows offscreen: controls, captions, colours, a layout the user can
 // read and use (nothing outside the window, covered or cut off, anchored
 // controls following a resize), tab order and the list's columns, and the

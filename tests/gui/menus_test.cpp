@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The windows' menus offscreen: the Host and User boxes' popup menus, the
 // mailbox window's main menu against a scripted server, F1, and the help
 // window showing the shipped help file.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The connect button through the real windows, offscreen: the mailbox window
 // listed from a scripted server and shown modally, or not shown after an error.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The connect button over TLS through the real windows, offscreen: the memo
 // says how the connection is protected, the certificate question comes
 // before any login, and the windows stay live while the handshake waits.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs the built varnok-cli program for the integration tests: arguments,
 // VARNOK_PASSWORD, standard input from /dev/null, both output streams caught.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The built varnok-cli fetch against the private Dovecot: attachments stored
 // byte for byte, and after QUIT exactly the messages asked for are gone,
 // except one that was asked for and could not be stored whole.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The built varnok-cli program against the private Dovecot: a mailbox of
 // differently encoded headers listed with the window's columns, in UTF-8.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The built varnok-cli over TLS against Dovecot with a certificate of a test
 // authority: fetch and list with implicit TLS and STLS, --tls, --cafile and
 // --fingerprint, and what it says about a certificate it refuses.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The demonstration mailbox of tools/run.sh: every message of demo/messages,
 // served by Dovecot as tools/demo-server.sh serves it, lists and fetches
 // through the built varnok-cli without error, its header words decoded and

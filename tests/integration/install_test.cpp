@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // An installation made from this build folder with `cmake --install` into a
 // temporary prefix, run from there: both programs tell their version (varnok
 // without a display), the installed varnok-cli lists the private Dovecot, the

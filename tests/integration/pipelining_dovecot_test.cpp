@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The built varnok-cli against the private Dovecot, which lists PIPELINING
 // after the login: list and fetch show and store exactly the same whether the
 // commands go ahead of their replies or, through a relay that hides

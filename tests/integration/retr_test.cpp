@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #include "pop3/Pop3Client.h"
 #include "reception/ReceptionTestSupport.h"
 #include "support/DovecotSuite.h"

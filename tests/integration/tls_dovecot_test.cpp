@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The POP3 client over TLS against a real Dovecot: implicit TLS and STLS,
 // a server without STLS, and the certificate checks, with an authority and
 // server certificates made for the run.

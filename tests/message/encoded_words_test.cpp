@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #include "message/EncodedWords.h"
 #include "message/Iso2022Jp.h"
 #include "message/Message.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Lookups by name compare in place; they must find exactly the entry whose
 // name (NameAt: the text before the first terminator) equals the name
 // without regard to case. Checked over every list of a few entries built

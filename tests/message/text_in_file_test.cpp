@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Texts too large for memory lie in files that their text part or message
 // owns: what they give is what the same text gives from memory, and the file
 // goes with its owner.

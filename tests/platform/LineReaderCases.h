@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The line rules as a table: what TLineReader makes of an input, and so what
 // every input that reads with it (the connection, the stream line source)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Moving a file the program made to where it is to stay: a rename that never
 // replaces, the mode of a new file, and the cases that leave everything as it
 // was (the target exists, another file system, no source).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The anti-freeze while data flows: a receive services the windows only once
 // DataIdleTimeOut has passed on its clock since they last were, whether that
 // last time was a receive's or a wait slice's.

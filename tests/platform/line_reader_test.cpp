@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The line rules of TLineReader: every row of the table gives the same lines
 // and errors whether its input comes whole, cut in two at any byte or one
 // byte at a time; the connection reads the same lines from a socket.

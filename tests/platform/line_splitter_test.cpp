@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The line splitter cuts a text that comes in pieces into the lines
 // TStringList::SetText makes of it whole, wherever the pieces are cut.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // ReadLine's time limit counts the time without data: every receive starts it
 // afresh, and lines already received are returned however long the caller
 // took to ask for them.

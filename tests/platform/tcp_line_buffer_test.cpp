@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Lines read into the caller's string: the same lines as ReadLine returns,
 // line after line in one string's storage, across receives, through lines
 // longer than a receive, and a failed read leaving the string as it was.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The local time zone is read once per process and again only when asked:
 // a TZ changed behind the program's back goes unseen until
 // RefreshLocalTimeZone, while the offsets of the zone read keep following

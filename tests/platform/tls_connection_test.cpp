@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The line connection over TLS: the same line rules, closes and waits as in
 // the clear, and a failed handshake leaves nothing to send on.
 

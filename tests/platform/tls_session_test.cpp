@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The TLS session on its own: the certificate checks against certificates
 // made for the test, what it reports of the connection, and its reads.
 

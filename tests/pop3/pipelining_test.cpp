@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Commands sent ahead of their replies (RFC 2449 PIPELINING) against a
 // scripted server: when the client does it, that the replies are read in
 // turn, and that every way of leaving replies behind (a dropped reply, a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // CAPA and STLS in the session's opening, against a scripted server that
 // speaks no TLS: what is tried, what is refused, and that a failed TLS
 // never lets the login go out in the clear.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Helpers for the reception tests: fixture messages and the messages the
 // tests build; with them the private temporary folder and reception from a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // A received attachment stored by MoveToFile: its temporary file becomes the
 // stored file (no copy) when both lie on one file system, the refusals stay
 // those of SaveToFile, and on another file system the content is copied.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #include "message/Message.h"
 #include "platform/FileUtils.h"
 #include "pop3/Pop3Client.h"

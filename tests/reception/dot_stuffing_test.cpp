@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The ways a dot-stuffed line is read, side by side on the same lines.
 
 #include "reception/DotStuffing.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // Mail written to hurt the reader: each case is a message that once crashed
 // the client or made it take memory without bound, replayed through the
 // scripted server or from a fixture file.

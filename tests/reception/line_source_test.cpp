@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // The stream line source reads the lines of the line rules' table, however
 // the stream hands its bytes over, and the end of the stream is a closed
 // connection.

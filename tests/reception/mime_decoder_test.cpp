@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 // MIME part decoder: start detection, part headers, classification and file
 // names, boundaries, transfer decoding, and whole messages read through the
 // body reader from fixture files.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // A private Dovecot POP3 server on 127.0.0.1 for the integration tests: its
 // own configuration, Maildir and user in a fresh folder under /tmp, nothing

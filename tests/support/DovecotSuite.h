@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // A test suite that talks to the private Dovecot: one server for the suite,
 // an empty mailbox before every test. A Dovecot that cannot start fails each

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reception from a local text instead of a connection, with the
 // connection's line rules: the message client reads the text as it would

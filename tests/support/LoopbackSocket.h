@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Sockets on 127.0.0.1 at a port the system picks, for the servers the tests
 // run in their own process and for the ports they point clients at.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // A program's output as the lines it printed (LF-ended), for comparisons.
 

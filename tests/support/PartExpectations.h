@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The parts a message was received into, compared with what a test expects:
 // kind, content type, file name and content, part by part, a failure naming

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // A relay between a POP3 client and a real server on loopback, for comparing
 // the two ways the client sends commands against one server: it can hide

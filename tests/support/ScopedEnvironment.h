@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Sets or unsets an environment variable for one scope and puts the previous
 // state back, so a test can choose the user's folders (HOME, XDG_DATA_HOME)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Sets the TZ environment variable for one scope and puts the previous value
 // back, so date tests run at a fixed time zone whatever the machine's is. The

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // A POP3 server inside the test process that plays a fixed script: it sends
 // exactly the bytes a test gives (so the test controls every CR and LF),

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // A POP3 client logged in to a scripted server: the greeting and the login
 // as user "u" with password "p", after which the server refuses CAPA (one

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Certificates made while the tests run, never kept in the repository: a
 // private certificate authority and the server certificates it signs,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // A TLS server inside the test process for the connection's own tests: on
 // 127.0.0.1 at a free port it takes one client, shakes hands with the given

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // Waits for something another thread or process does: the condition is
 // polled briefly until it holds or the time is up, so a test waits no longer

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The connection dialog Form2: server, port, user and password, and the
 // connect button. The application's main window.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The help viewer: one window showing the help file's topics, with back and
 // forward through the topics seen and links within the file followed.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
 #pragma once
 // The mailbox window Form1: the message list, the status memo, the fetch
 // button. Created hidden at start-up; shown modally from the connection dialog.
