@@ -10,6 +10,7 @@
 #include "app/forms/MailboxForm.h"
 #include "app/forms/WrapCheckBox.h"
 #include "gui/QtTestApp.h"
+#include "gui/WindowPair.h"
 #include "platform/Cp1251.h"
 #include "reception/PartDecoderRegistry.h"
 #include "support/DovecotSuite.h"
@@ -40,44 +41,24 @@ class FetchGuiTest : public TDovecotSuite {
         RegisterMessageDecoders();
         savedCwd_ = std::filesystem::current_path();
         MailDir = Utf8ToCp1251(temp_.Path());
-        form2_ = std::make_unique<TForm2>(dialogs_, wait_);
-        form1_ = std::make_unique<TForm1>(wait_);
-        form2_->SetMailboxWindow(form1_.get());
-        Form2 = form2_.get();
-        Form1 = form1_.get();
+        windows_.Open(true);
         for (const char* subject : {"one", "two", "three"})
             server_->AddMessage(std::string("From: a@example.org\r\nSubject: ") + subject + "\r\n\r\n" +
                                 subject + "\r\n");
     }
     void TearDown() override {
-        if (form2_)
-            form2_->IdPOP31().CloseSession();
-        Form2 = nullptr;
-        Form1 = nullptr;
-        form2_.reset();
-        form1_.reset();
+        windows_.Close();
         std::filesystem::current_path(savedCwd_);
     }
 
     // Connects; when the mailbox window shows, ticks rows 1 and 3,
     // highlights rows 2 and 3 and presses the fetch button.
     void ConnectAndFetch() {
-        form2_->ComboHost->setEditText("127.0.0.1");
-        form2_->edPort->setText(QString::number(server_->Port()));
-        form2_->ComboUser->setEditText(QString::fromStdString(server_->User()));
-        form2_->edPass->setText(QString::fromStdString(server_->Password()));
-        form2_->show();
-        QTimer::singleShot(0, form1_.get(), [this] { FetchWhenShown(); });
-        form2_->Button1->click();
-        pressDone_ = true;
+        windows_.Connect("127.0.0.1", server_->Port(), server_->User(), server_->Password(),
+                         [this] { TickHighlightAndFetch(); });
     }
 
-    void FetchWhenShown() {
-        if (!form1_->isVisible()) {
-            if (!pressDone_)
-                QTimer::singleShot(10, form1_.get(), [this] { FetchWhenShown(); });
-            return;
-        }
+    void TickHighlightAndFetch() {
         QTableWidget* list = form1_->viewZAgl;
         list->item(0, 0)->setCheckState(Qt::Checked);
         list->item(2, 0)->setCheckState(Qt::Checked);
@@ -101,11 +82,10 @@ class FetchGuiTest : public TDovecotSuite {
 
     TTempFolder temp_;
     std::filesystem::path savedCwd_;
-    TScriptedDialogs dialogs_;
-    TNetworkWait wait_;
-    std::unique_ptr<TForm2> form2_;
-    std::unique_ptr<TForm1> form1_;
-    bool pressDone_ = false;
+    test::TWindowPair windows_;
+    TScriptedDialogs& dialogs_ = windows_.Dialogs;
+    std::unique_ptr<TForm2>& form2_ = windows_.Dialog;
+    std::unique_ptr<TForm1>& form1_ = windows_.Mailbox;
 };
 
 TEST_F(FetchGuiTest, StoresTickedRowsAndDeletesHighlightedOnesWhenTheSessionCloses) {

@@ -11,6 +11,7 @@
 #include "app/forms/MailboxForm.h"
 #include "app/forms/QtText.h"
 #include "gui/QtTestApp.h"
+#include "gui/WindowPair.h"
 #include "platform/Cp1251.h"
 #include "reception/PartDecoderRegistry.h"
 #include "support/ScriptedPop3Server.h"
@@ -40,20 +41,13 @@ class FetchProgressGuiTest : public ::testing::Test {
         RegisterMessageDecoders();
         savedCwd_ = std::filesystem::current_path();
         MailDir = Utf8ToCp1251(temp_.Path());
-        form2_ = std::make_unique<TForm2>(dialogs_, wait_);
-        form1_ = std::make_unique<TForm1>(wait_);
-        form2_->SetMailboxWindow(form1_.get());
-        Form2 = form2_.get();
-        Form1 = form1_.get();
+        windows_.Open(true);
     }
     void TearDown() override {
         form2_->IdPOP31().CloseSession();
         EXPECT_TRUE(server_.WaitDone());
         EXPECT_EQ(server_.Mismatches(), TLines{});
-        Form2 = nullptr;
-        Form1 = nullptr;
-        form2_.reset();
-        form1_.reset();
+        windows_.Close();
         std::filesystem::current_path(savedCwd_);
     }
 
@@ -62,39 +56,24 @@ class FetchProgressGuiTest : public ::testing::Test {
     // turn of the event loop meanwhile.
     void ConnectAndFetch() {
         server_.Start();
-        form2_->ComboHost->setEditText("127.0.0.1");
-        form2_->edPort->setText(QString::number(server_.Port()));
-        form2_->ComboUser->setEditText("me");
-        form2_->edPass->setText("pw");
-        form2_->show();
         QTimer sampler;
         QObject::connect(&sampler, &QTimer::timeout, [this] {
             samples_.push_back(Cp1251ToUtf8(FromQString(form1_->StatusBar1->currentMessage())));
         });
         sampler.start(5);
-        QTimer::singleShot(0, form1_.get(), [this] { FetchWhenShown(); });
-        form2_->Button1->click();
-        pressDone_ = true;
-    }
-
-    void FetchWhenShown() {
-        if (!form1_->isVisible()) {
-            if (!pressDone_)
-                QTimer::singleShot(10, form1_.get(), [this] { FetchWhenShown(); });
-            return;
-        }
-        form1_->viewZAgl->item(0, 0)->setCheckState(Qt::Checked);
-        form1_->btnChecked->click();
+        windows_.Connect("127.0.0.1", server_.Port(), "me", "pw", [this] {
+            form1_->viewZAgl->item(0, 0)->setCheckState(Qt::Checked);
+            form1_->btnChecked->click();
+        });
     }
 
     TTempFolder temp_;
     std::filesystem::path savedCwd_;
     TScriptedPop3Server server_;
-    TScriptedDialogs dialogs_;
-    TNetworkWait wait_;
-    std::unique_ptr<TForm2> form2_;
-    std::unique_ptr<TForm1> form1_;
-    bool pressDone_ = false;
+    test::TWindowPair windows_;
+    TScriptedDialogs& dialogs_ = windows_.Dialogs;
+    std::unique_ptr<TForm2>& form2_ = windows_.Dialog;
+    std::unique_ptr<TForm1>& form1_ = windows_.Mailbox;
     TLines samples_;
 };
 

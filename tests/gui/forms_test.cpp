@@ -12,6 +12,7 @@
 #include "app/forms/MailboxForm.h"
 #include "app/forms/WrapCheckBox.h"
 #include "gui/QtTestApp.h"
+#include "gui/WindowPair.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 
@@ -145,20 +146,13 @@ QMargins EdgeDistances(const QWidget* control) {
 
 class FormsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        form2_ = std::make_unique<TForm2>(dialogs_, wait_);
-        form1_ = std::make_unique<TForm1>(wait_);
-        form2_->SetMailboxWindow(form1_.get());
-    }
-    void TearDown() override {
-        form2_.reset();
-        form1_.reset();
-    }
+    void SetUp() override { windows_.Open(false); }
+    void TearDown() override { windows_.Close(); }
 
-    TScriptedDialogs dialogs_;
-    TNetworkWait wait_;
-    std::unique_ptr<TForm2> form2_;
-    std::unique_ptr<TForm1> form1_;
+    test::TWindowPair windows_;
+    TScriptedDialogs& dialogs_ = windows_.Dialogs;
+    std::unique_ptr<TForm2>& form2_ = windows_.Dialog;
+    std::unique_ptr<TForm1>& form1_ = windows_.Mailbox;
 };
 
 TEST_F(FormsTest, ConnectionDialogControls) {

@@ -11,6 +11,7 @@
 #include "app/forms/HelpWindow.h"
 #include "app/forms/MailboxForm.h"
 #include "gui/QtTestApp.h"
+#include "gui/WindowPair.h"
 #include "platform/Cp1251.h"
 #include "support/ScriptedPop3Server.h"
 #include "support/TempFolder.h"
@@ -93,19 +94,10 @@ class MenusTest : public ::testing::Test {
         fs::copy_file(shippedHelp, programDir_ + "/Varnok.hlp");
         ProgramDir = Utf8ToCp1251(programDir_);
         IniDir = ProgramDir + "/Ini_Dir";
-        form2_ = std::make_unique<TForm2>(dialogs_, wait_);
-        form1_ = std::make_unique<TForm1>(wait_);
-        form2_->SetMailboxWindow(form1_.get());
-        Form2 = form2_.get();
-        Form1 = form1_.get();
+        windows_.Open(true);
     }
     void TearDown() override {
-        if (form2_)
-            form2_->IdPOP31().CloseSession();
-        Form2 = nullptr;
-        Form1 = nullptr;
-        form2_.reset();
-        form1_.reset();
+        windows_.Close();
         fs::current_path(savedCwd_);
         HelpFile = "./VARNOK.HLP";
     }
@@ -133,10 +125,10 @@ class MenusTest : public ::testing::Test {
     fs::path savedCwd_;
     std::string programDir_;
     TScriptedPop3Server server_;
-    TScriptedDialogs dialogs_;
-    TNetworkWait wait_;
-    std::unique_ptr<TForm2> form2_;
-    std::unique_ptr<TForm1> form1_;
+    test::TWindowPair windows_;
+    TScriptedDialogs& dialogs_ = windows_.Dialogs;
+    std::unique_ptr<TForm2>& form2_ = windows_.Dialog;
+    std::unique_ptr<TForm1>& form1_ = windows_.Mailbox;
 };
 
 TEST_F(MenusTest, BoxesOpenTheirMenusByMouseAndByKeyboard) {

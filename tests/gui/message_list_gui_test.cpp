@@ -7,6 +7,7 @@
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/MailboxForm.h"
 #include "gui/QtTestApp.h"
+#include "gui/WindowPair.h"
 #include "platform/Cp1251.h"
 #include "support/ScriptedPop3Server.h"
 
@@ -42,17 +43,14 @@ TLines TableTexts(const QTableWidget* list) {
 class MessageListGuiTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        form2_ = std::make_unique<TForm2>(dialogs_, wait_);
-        form1_ = std::make_unique<TForm1>(wait_);
-        form2_->SetMailboxWindow(form1_.get());
+        windows_.Open(false);
         server_.SendLine("+OK ready").Login("me", "pw");
     }
     void TearDown() override {
         form2_->IdPOP31().CloseSession();
         EXPECT_TRUE(server_.WaitDone());
         EXPECT_EQ(server_.Mismatches(), TLines{});
-        form2_.reset();
-        form1_.reset();
+        windows_.Close();
     }
 
     void Message(int n, const std::string& headerLines, int size) {
@@ -65,33 +63,18 @@ class MessageListGuiTest : public ::testing::Test {
     // window is shown, records its rows and closes it.
     void Connect() {
         server_.Start();
-        form2_->ComboHost->setEditText("127.0.0.1");
-        form2_->edPort->setText(QString::number(server_.Port()));
-        form2_->ComboUser->setEditText("me");
-        form2_->edPass->setText("pw");
-        form2_->show();
-        QTimer::singleShot(0, form1_.get(), [this] { CloseWhenShown(); });
-        form2_->Button1->click();
-    }
-
-    void CloseWhenShown() {
-        if (!form1_->isVisible()) {
-            // Not shown yet, or never: look again while the press runs.
-            if (!pressDone_)
-                QTimer::singleShot(10, form1_.get(), [this] { CloseWhenShown(); });
-            return;
-        }
-        shownModal_ = form1_->isModal();
-        rowsWhenShown_ = TableTexts(form1_->viewZAgl);
-        form1_->reject();
+        windows_.Connect("127.0.0.1", server_.Port(), "me", "pw", [this] {
+            shownModal_ = form1_->isModal();
+            rowsWhenShown_ = TableTexts(form1_->viewZAgl);
+            form1_->reject();
+        });
     }
 
     TScriptedPop3Server server_;
-    TScriptedDialogs dialogs_;
-    TNetworkWait wait_;
-    std::unique_ptr<TForm2> form2_;
-    std::unique_ptr<TForm1> form1_;
-    bool pressDone_ = false;
+    test::TWindowPair windows_;
+    TScriptedDialogs& dialogs_ = windows_.Dialogs;
+    std::unique_ptr<TForm2>& form2_ = windows_.Dialog;
+    std::unique_ptr<TForm1>& form1_ = windows_.Mailbox;
     std::optional<bool> shownModal_;
     TLines rowsWhenShown_;
 };
@@ -105,7 +88,6 @@ TEST_F(MessageListGuiTest, ConnectFillsTheListAndShowsTheWindowModally) {
     form1_->AppendMessageRow();
 
     Connect();
-    pressDone_ = true;
 
     EXPECT_EQ(dialogs_.Shown, TLines{});
     ASSERT_TRUE(shownModal_.has_value()) << "the mailbox window was not shown";
@@ -139,7 +121,6 @@ TEST_F(MessageListGuiTest, ErrorWhileListingShowsTheErrorBoxAndNoWindow) {
     server_.Reply("TOP 2 0", "-ERR message 2 is gone");
 
     Connect();
-    pressDone_ = true;
 
     EXPECT_EQ(dialogs_.Shown, TLines{"error: message 2 is gone\r\n"});
     EXPECT_FALSE(shownModal_.has_value()) << "the mailbox window was shown";

@@ -8,6 +8,7 @@
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/MailboxForm.h"
 #include "gui/QtTestApp.h"
+#include "gui/WindowPair.h"
 #include "platform/Cp1251.h"
 #include "support/DovecotServer.h"
 #include "support/TempFolder.h"
@@ -35,39 +36,19 @@ class TlsGuiTest : public ::testing::Test {
     static void TearDownTestSuite() { pki_.reset(); }
 
     void SetUp() override {
-        form2_ = std::make_unique<TForm2>(dialogs_, wait_);
-        form1_ = std::make_unique<TForm1>(wait_);
-        form2_->SetMailboxWindow(form1_.get());
+        windows_.Open(false);
         settings_ = WindowTlsSettings(Utf8ToCp1251(iniDir_.Path()));
     }
-    void TearDown() override {
-        form2_->IdPOP31().CloseSession();
-        form2_.reset();
-        form1_.reset();
-    }
+    void TearDown() override { windows_.Close(); }
 
     // Types the fields, presses the connect button, closes the mailbox
     // window if it shows.
     void Connect(const std::string& host, int port, const std::string& user, const std::string& password) {
         form2_->Commands().SetTlsSettings(settings_);
-        form2_->ComboHost->setEditText(QString::fromStdString(host));
-        form2_->edPort->setText(QString::number(port));
-        form2_->ComboUser->setEditText(QString::fromStdString(user));
-        form2_->edPass->setText(QString::fromStdString(password));
-        form2_->show();
-        QTimer::singleShot(0, form1_.get(), [this] { CloseWhenShown(); });
-        form2_->Button1->click();
-        pressDone_ = true;
-    }
-
-    void CloseWhenShown() {
-        if (!form1_->isVisible()) {
-            if (!pressDone_)
-                QTimer::singleShot(10, form1_.get(), [this] { CloseWhenShown(); });
-            return;
-        }
-        shown_ = true;
-        form1_->reject();
+        windows_.Connect(host, port, user, password, [this] {
+            shown_ = true;
+            form1_->reject();
+        });
     }
 
     TLines MemoLines() const {
@@ -79,12 +60,11 @@ class TlsGuiTest : public ::testing::Test {
 
     static inline std::unique_ptr<TTestPki> pki_;
     TTempFolder iniDir_;
-    TScriptedDialogs dialogs_;
-    TNetworkWait wait_;
+    test::TWindowPair windows_;
+    TScriptedDialogs& dialogs_ = windows_.Dialogs;
     TTlsSettings settings_;
-    std::unique_ptr<TForm2> form2_;
-    std::unique_ptr<TForm1> form1_;
-    bool pressDone_ = false;
+    std::unique_ptr<TForm2>& form2_ = windows_.Dialog;
+    std::unique_ptr<TForm1>& form1_ = windows_.Mailbox;
     bool shown_ = false;
 };
 
