@@ -49,11 +49,13 @@ std::string TConnectionCommands::TClosingDialogs::InputBox(const std::string& ca
     return closing_ ? defaultText : dialogs_.InputBox(caption, prompt, defaultText);
 }
 
-template <class F> void TConnectionCommands::RunCommand(F command) {
+template <class F> bool TConnectionCommands::RunCommand(F command) {
     try {
         command();
+        return true;
     } catch (const std::exception& e) {
         dialogs_.ShowError(ErrorBoxText(e));
+        return false;
     }
 }
 
@@ -61,12 +63,8 @@ TConnectResult TConnectionCommands::Button1Click() {
     TConnectResult result;
     if (networkWait_.NetworkWaiting())
         return result;
-    try {
-        Connect(result);
-    } catch (const std::exception& e) {
-        dialogs_.ShowError(ErrorBoxText(e));
+    if (!RunCommand([this, &result] { Connect(result); }))
         result.Outcome = TConnectOutcome::Failed;
-    }
     // Whatever the command met after the close began, the close ended it.
     if (closing_)
         result.Outcome = TConnectOutcome::Closed;
@@ -191,12 +189,7 @@ bool TConnectionCommands::FormCloseQuery() {
         pop3_->CloseTcp();
         return true;
     }
-    bool closed = false;
-    RunCommand([this, &closed] {
-        btnDisconnectClick();
-        closed = true;
-    });
-    return closed;
+    return RunCommand([this] { btnDisconnectClick(); });
 }
 
 } // namespace varnok

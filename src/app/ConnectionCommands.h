@@ -111,8 +111,9 @@ class TConnectionCommands {
     };
 
     void Connect(TConnectResult& result);
-    // Shows a failure that ended a command in the standard error box.
-    template <class F> void RunCommand(F command);
+    // Runs the command; a failure that ends it is shown in the standard error
+    // box and makes this false.
+    template <class F> bool RunCommand(F command);
 
     bool closing_ = false;
     TClosingDialogs dialogs_;

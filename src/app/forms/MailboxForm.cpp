@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace varnok {
 
 TForm1* Form1 = nullptr;
@@ -35,6 +37,12 @@ struct TColumn {
 constexpr TColumn listColumns[] = {
     {"От кого:", 130}, {"Кому:", 130}, {"Subject:", 130}, {"Дата:", 70}, {"Объем:", 60}, {"Content-Type", 0},
 };
+
+// A heading grows with its caption, in the font this system has, as an
+// auto-sized caption does; it never shrinks below its designed width.
+void GrowToCaption(QLabel* label) {
+    label->resize(std::max(label->sizeHint().width(), label->width()), label->height());
+}
 
 } // namespace
 
@@ -83,8 +91,7 @@ TForm1::TForm1(TNetworkWait& networkWait, QWidget* parent)
     // Not anchored through the panel: it grows with its caption.
     Label5->setParent(ClientArea);
     Label5->setGeometry(8, 0, 154, 20);
-    // An auto-sized heading: as wide as its caption in the font this system has.
-    Label5->resize(std::max(Label5->sizeHint().width(), Label5->width()), Label5->height());
+    GrowToCaption(Label5);
 
     viewZAgl = new QTableWidget;
     viewZAgl->setObjectName(QStringLiteral("viewZAgl"));
@@ -215,8 +222,7 @@ void TForm1::AddMemoLine(const std::string& line) {
 
 void TForm1::SetHeading(const std::string& caption) {
     Label5->setText(ToQString(caption));
-    // The label grows with its text, as a caption does.
-    Label5->resize(std::max(Label5->sizeHint().width(), Label5->width()), Label5->height());
+    GrowToCaption(Label5);
 }
 
 void TForm1::SetStatusText(const std::string& text) {
