@@ -3,9 +3,14 @@
 // Throughput of the decoding module on whole bodies and long header values.
 // MB/s counts input bytes: the encoded body or the raw header value.
 
+#include "decode/CharsetToWin.h"
 #include "decode/DecodingModule.h"
+#include "platform/Cp1251.h"
 
 #include <benchmark/benchmark.h>
+#include <iconv.h>
+
+#include <array>
 
 #include <random>
 #include <string>
@@ -156,15 +161,115 @@ void BM_DecodeBase64(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeBase64)->Unit(benchmark::kMillisecond);
 
-void BM_Utf8ToWin(benchmark::State& state) {
+// The reader of two- and three-byte sequences only that the program had
+// before it read all of UTF-8, kept as the yardstick for the one it has now.
+std::string TwoAndThreeByteUtf8ToWin(std::string_view text) {
+    static const std::array<char, 0x10000> toByte = [] {
+        std::array<char, 0x10000> t;
+        t.fill('?');
+        for (unsigned b = 0; b < 0x100; ++b)
+            t[Cp1251ToUnicode(static_cast<char>(b))] = static_cast<char>(b);
+        return t;
+    }();
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    std::string result(size, '\0');
+    char* out = result.data();
+    size_t i = 0;
+    auto continuation = [](unsigned char c) { return c >= 0x80 && c <= 0xBF; };
+    while (i < size) {
+        const unsigned char lead = in[i];
+        if (lead < 0x80) {
+            *out++ = static_cast<char>(lead);
+            ++i;
+        } else if ((lead & 0x20) == 0) {
+            if (size - i < 2 || !continuation(in[i + 1]))
+                return {};
+            *out++ = toByte[((lead & 0x3Fu) << 6) | (in[i + 1] & 0x3Fu)];
+            i += 2;
+        } else {
+            if (size - i < 3 || !continuation(in[i + 1]) || !continuation(in[i + 2]))
+                return {};
+            *out++ = toByte[((lead & 0x0Fu) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3Fu)];
+            i += 3;
+        }
+    }
+    result.resize(static_cast<size_t>(out - result.data()));
+    return result;
+}
+
+void BM_Utf8ToWin(benchmark::State& state, std::string (*convert)(std::string_view)) {
     const std::string input = Utf8Text(kBodyBytes);
+    for (auto _ : state) {
+        std::string text = convert(input);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+BENCHMARK_CAPTURE(BM_Utf8ToWin, now, Utf8ToWin)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Utf8ToWin, two_and_three_bytes_before, TwoAndThreeByteUtf8ToWin)
+    ->Unit(benchmark::kMillisecond);
+
+// Today's mail: an emoji every few words.
+void BM_Utf8ToWin_Emoji(benchmark::State& state) {
+    std::string input;
+    for (const std::string words = Utf8Text(kBodyBytes); input.size() < kBodyBytes;)
+        input += words.substr(input.size() % 1000, 40) + " 🎉 ";
     for (auto _ : state) {
         std::string text = Utf8ToWin(input);
         benchmark::DoNotOptimize(text.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
 }
-BENCHMARK(BM_Utf8ToWin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8ToWin_Emoji)->Unit(benchmark::kMillisecond);
+
+// Other charsets: Russian prose written in each (by iconv), read back.
+std::string InCharset(const char* charset, const std::string& utf8) {
+    iconv_t cd = iconv_open(charset, "UTF-8");
+    std::string out(utf8.size() * 2 + 16, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* o = out.data();
+    size_t outLeft = out.size();
+    iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+void BM_CharsetToWin(benchmark::State& state, const char* charset) {
+    const std::string prose = std::string(charset) == "ISO-8859-1"
+                                  ? "caf\xC3\xA9 na\xC3\xAFve \xE2\x80\x9Cquoted\xE2\x80\x9D "
+                                  : "";
+    std::string utf8 = prose.empty() ? Utf8Text(kBodyBytes / 2) : std::string();
+    while (utf8.size() < kBodyBytes / 2)
+        utf8 += prose;
+    const std::string input =
+        InCharset(std::string(charset) == "ISO-8859-1" ? "WINDOWS-1252" : charset, utf8);
+    for (auto _ : state) {
+        std::string text = CharsetToWin(charset, input);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+BENCHMARK_CAPTURE(BM_CharsetToWin, utf8, "UTF-8")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CharsetToWin, iso_8859_1_as_1252, "ISO-8859-1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CharsetToWin, iso_8859_5_iconv, "ISO-8859-5")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CharsetToWin, koi8_u_iconv, "KOI8-U")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CharsetToWin, utf16_iconv, "UTF-16LE")->Unit(benchmark::kMillisecond);
+
+// A subject as the listing decodes it, once per message: the cost of setting
+// up the charset's reader counts here.
+void BM_DecodeMimeWord_Subject(benchmark::State& state, const char* subject) {
+    for (auto _ : state) {
+        std::string decoded = DecodeMimeWord(subject);
+        benchmark::DoNotOptimize(decoded.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK_CAPTURE(BM_DecodeMimeWord_Subject, utf8, "Re: =?utf-8?B?0J/RgNC40LLQtdGC?= =?utf-8?B?0LzQuNGA?=");
+BENCHMARK_CAPTURE(BM_DecodeMimeWord_Subject, koi8_r, "Re: =?koi8-r?B?8NLJ18XU?=");
+BENCHMARK_CAPTURE(BM_DecodeMimeWord_Subject, iso_8859_5_iconv, "Re: =?iso-8859-5?B?v+DY0tXi?=");
 
 // A 10 MB body in each of the combinations a single-part letter arrives in.
 void BM_DecodeBodyText(benchmark::State& state, const char* encoding, const char* charset) {

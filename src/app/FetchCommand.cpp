@@ -8,6 +8,7 @@
 #include "app/SharedValues.h"
 #include "app/StoreNames.h"
 #include "decode/BodyTextStream.h"
+#include "decode/CharsetToWin.h"
 #include "decode/DecodingModule.h"
 #include "message/Message.h"
 #include "platform/Cp1251.h"
@@ -96,15 +97,19 @@ class TMessageStore {
     }
 
     // The same for a body that reception kept in a file, piece by piece. A
-    // first pass finds what only the end can tell (an escape that is no
-    // number, text that is not UTF-8) before the file is made.
+    // quoted-printable body is read once first for an escape that is no
+    // number, which fails the message before the file is made.
     void SaveLargeBody(const std::string& charset, const std::string& name) {
-        TBodyTextDecoder check(BodyTransferEncoding, charset, [](std::string_view) {});
-        ForEachFilePiece(message_.BodyFileName(), [&](std::string_view piece) {
-            check.Write(piece);
-            return true;
-        });
-        check.Finish();
+        auto decodeFile = [this, &charset](const TBodyTextDecoder::TOutput& output) {
+            TBodyTextDecoder decoder(BodyTransferEncoding, charset, output);
+            ForEachFilePiece(message_.BodyFileName(), [&](std::string_view piece) {
+                decoder.Write(piece);
+                return true;
+            });
+            decoder.Finish();
+        };
+        if (TBodyTextDecoder(BodyTransferEncoding, charset, {}).MayFail())
+            decodeFile([](std::string_view) {});
 
         TFileStream file(FsPath(folder_ + "/" + name), TFileMode::Create);
         TLineSplitter lines([&](std::string_view piece, bool lineEnd) {
@@ -112,15 +117,7 @@ class TMessageStore {
             if (lineEnd)
                 file.Write("\r\n");
         });
-        if (!check.NotUtf8()) {
-            TBodyTextDecoder decoder(BodyTransferEncoding, charset,
-                                     [&](std::string_view text) { lines.Write(text); });
-            ForEachFilePiece(message_.BodyFileName(), [&](std::string_view piece) {
-                decoder.Write(piece);
-                return true;
-            });
-            decoder.Finish();
-        }
+        decodeFile([&](std::string_view text) { lines.Write(text); });
         lines.Finish();
         file.Flush();
     }
@@ -191,11 +188,30 @@ class TMessageStore {
         const std::string name = "Text" +
                                  IntToStr(static_cast<int64_t>(number_) * 1000 + int64_t{partNumber} * 10) +
                                  (IsHtmlContentType(text.ContentType()) ? ".htm" : ".txt");
-        // From memory or, for a text too large for it, from its file.
+        // From memory or, for a text too large for it, from its file. A
+        // plain text is read by its own charset into the program's
+        // Windows-1251, as a body is; HTML names its charset in its markup
+        // and stays as it came.
         TFileStream file(FsPath(folder_ + "/" + name), TFileMode::Create);
-        text.WriteText(file);
+        const std::string contentType = TextContentType(text);
+        if (IsHtmlContentType(contentType)) {
+            text.WriteText(file);
+        } else {
+            TCharsetStream converted(GetCharset(contentType), file);
+            text.WriteText(converted);
+            converted.Finish();
+        }
         file.Flush();
         files_.push_back(name);
+    }
+
+    // A part's own Content-Type; the body of a single-part base64 or
+    // quoted-printable message, a part without headers, has the message's.
+    std::string TextContentType(const TIdText& text) const {
+        std::string contentType = text.ContentType();
+        if (contentType.empty() && UpperCase(message_.ContentType()).find("MULTIPART") == std::string::npos)
+            contentType = message_.ContentType();
+        return contentType;
     }
 
     void NotWritten(const std::string& fullPath) {
@@ -375,7 +391,7 @@ void TFetchCommand::FetchTickedRows(std::vector<TRowOutcome>& outcomes, int rows
         }
         TMessageStore store(message, currentNumber_, dialogs_);
         const TIdHeaderList& headers = message.Headers();
-        const std::string from = DecodeMimeWord(HeaderValue(headers, "From"));
+        const std::string from = DecodeMimeWord(DropDisplayNameQuotes(HeaderValue(headers, "From")));
         const std::string subject = DecodeMimeWord(HeaderValue(headers, "Subject"));
         const std::string date = HeaderValue(headers, "Date");
         const std::string charset = GetCharset(message.ContentType());

@@ -14,7 +14,8 @@ namespace varnok {
 
 namespace {
 
-enum class TSource { DecodedHeader, Header, Size };
+// An address header shows its display name without the quotes around it.
+enum class TSource { DecodedAddress, DecodedHeader, Header, Size };
 
 // The cells of a row in the order they are filled. Each is a step of its own:
 // the first that fails names itself and ends the listing.
@@ -26,8 +27,8 @@ struct TCellStep {
 };
 
 constexpr TCellStep cellSteps[] = {
-    {TMessageColumn::From, TSource::DecodedHeader, "From", "Ошибка чтения/декодир заголовка FROM"},
-    {TMessageColumn::To, TSource::DecodedHeader, "TO", "Ошибка чтения/декодир заголовка TO"},
+    {TMessageColumn::From, TSource::DecodedAddress, "From", "Ошибка чтения/декодир заголовка FROM"},
+    {TMessageColumn::To, TSource::DecodedAddress, "TO", "Ошибка чтения/декодир заголовка TO"},
     {TMessageColumn::Subject, TSource::DecodedHeader, "Subject", "Ошибка чтения/декодир заголовка Subject"},
     {TMessageColumn::Date, TSource::Header, "Date", "Ошибка чтения/декодир заголовка Date"},
     {TMessageColumn::Size, TSource::Size, nullptr, "Ошибка чтения IdPOP31.RetrieveMsgSize(ii)"},
@@ -79,6 +80,9 @@ bool TMessageList::FillRows(int count) {
             try {
                 std::string text;
                 switch (step.Source) {
+                case TSource::DecodedAddress:
+                    text = DecodeMimeWord(DropDisplayNameQuotes(HeaderValue(headers, step.HeaderName)));
+                    break;
                 case TSource::DecodedHeader:
                     text = DecodeMimeWord(HeaderValue(headers, step.HeaderName));
                     break;

@@ -3,13 +3,14 @@
 #include "decode/BodyTextStream.h"
 
 #include "decode/DecodingModule.h"
+#include "platform/StrUtils.h"
 
 namespace varnok {
 
 namespace {
 
-bool Contains(std::string_view s, std::string_view what) {
-    return s.find(what) != std::string_view::npos;
+bool ContainsNoCase(std::string_view s, std::string_view upperWhat) {
+    return UpperCase(s).find(upperWhat) != std::string::npos;
 }
 
 // The characters DecodeBase64 takes into a group (every other one it skips).
@@ -18,19 +19,13 @@ bool InBase64Group(char c) {
            c == '/' || c == '=';
 }
 
-// Bytes of the UTF-8 sequence a lead byte starts, as Utf8ToWin reads it.
-size_t SequenceLength(unsigned char lead) {
-    return lead < 0x80 ? 1 : (lead & 0x20) == 0 ? 2 : 3;
-}
-
 } // namespace
 
 TBodyTextDecoder::TBodyTextDecoder(std::string_view transferEncoding, std::string_view charset,
                                    TOutput output)
     // The tests DecodeBodyText makes, in its order.
-    : qp_(Contains(transferEncoding, "quoted-printable")), base64_(Contains(transferEncoding, "base64")),
-      koi_(Contains(charset, "koi8-r") || Contains(charset, "KOI8-R")),
-      utf8_(Contains(charset, "utf-8") || Contains(charset, "UTF-8")), output_(std::move(output)) {}
+    : qp_(ContainsNoCase(transferEncoding, "QUOTED-PRINTABLE")),
+      base64_(ContainsNoCase(transferEncoding, "BASE64")), charset_(charset), output_(std::move(output)) {}
 
 void TBodyTextDecoder::Write(std::string_view piece) {
     QuotedPrintable(std::string(piece), false);
@@ -100,38 +95,12 @@ void TBodyTextDecoder::Base64(std::string text, bool last) {
 }
 
 void TBodyTextDecoder::Charset(std::string text, bool last) {
-    if (koi_)
-        KoiToWin(text);
-    if (!utf8_) {
-        if (!text.empty())
-            output_(text);
-        return;
-    }
-    if (notUtf8_)
-        return;
-    text.insert(0, utf8Held_);
-    utf8Held_.clear();
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t length = SequenceLength(static_cast<unsigned char>(text[i]));
-        if (text.size() - i < length)
-            break;
-        i += length;
-    }
-    if (!last) {
-        utf8Held_.assign(text, i, std::string::npos);
-        text.resize(i);
-    }
-    if (text.empty())
-        return;
-    // Utf8ToWin gives empty text for anything but UTF-8, and text that is
-    // UTF-8 gives at least one character.
-    const std::string converted = Utf8ToWin(text);
-    if (converted.empty()) {
-        notUtf8_ = true;
-        return;
-    }
-    output_(converted);
+    converted_.clear();
+    charset_.Convert(text, converted_);
+    if (last)
+        charset_.Finish(converted_);
+    if (!converted_.empty())
+        output_(converted_);
 }
 
 } // namespace varnok

@@ -3,8 +3,10 @@
 #pragma once
 // DecodeBodyText for a body too large to hold whole: the same decoding,
 // done piece by piece. Each step keeps back what it cannot decode yet (an
-// escape, a base64 group or a UTF-8 sequence cut by the end of a piece) for
+// escape, a base64 group or a character cut by the end of a piece) for
 // the next piece, so the pieces may be cut anywhere.
+
+#include "decode/CharsetToWin.h"
 
 #include <functional>
 #include <string>
@@ -25,22 +27,22 @@ class TBodyTextDecoder {
     // decodes the end of its text.
     void Finish();
 
-    // True when the body turned out not to be UTF-8 although its charset
-    // says so: DecodeBodyText then gives empty text, which shows only at the
-    // end. A caller that must match it decodes twice: once to learn this,
-    // then (when false) to use the output.
-    [[nodiscard]] bool NotUtf8() const { return notUtf8_; }
+    // True when some piece may still raise (quoted-printable escapes): a
+    // caller that must not leave half a file decodes once to learn whether it
+    // does.
+    [[nodiscard]] bool MayFail() const { return qp_; }
 
   private:
     void QuotedPrintable(std::string text, bool last);
     void Base64(std::string text, bool last);
     void Charset(std::string text, bool last);
 
-    bool qp_, base64_, koi_, utf8_;
+    bool qp_, base64_;
+    TCharsetToWin charset_;
     TOutput output_;
-    std::string qpHeld_, base64Held_, utf8Held_;
+    std::string qpHeld_, base64Held_;
+    std::string converted_; // reused from piece to piece
     bool base64Ended_ = false;
-    bool notUtf8_ = false;
 };
 
 } // namespace varnok

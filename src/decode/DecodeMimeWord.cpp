@@ -2,21 +2,25 @@
 // SPDX-License-Identifier: MIT
 #include "decode/DecodingModule.h"
 
+#include "decode/CharsetToWin.h"
+#include "platform/StrUtils.h"
+
 #include <algorithm>
+#include <vector>
 
 namespace varnok {
 
 namespace {
 
-// The prefix, the charset name and the rest live in short-string fields.
-constexpr size_t kFieldLimit = 255;
+// A rest that carries an address is cut to this many characters before the
+// address moves to the end: every later word moves its own, and the cut keeps
+// that work in proportion to the value.
+constexpr size_t kAddressRestLimit = 255;
 
-std::string_view Cut(std::string_view s) {
-    return s.substr(0, kFieldLimit);
-}
+constexpr size_t npos = std::string_view::npos;
 
-bool Contains(std::string_view s, std::string_view what) {
-    return s.find(what) != std::string_view::npos;
+char UpperLetter(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Removes the first "<...>" (a mailbox address) from the rest; it comes back
@@ -31,76 +35,181 @@ void RemoveFirstAddress(std::string& rest) {
     rest.erase(lt, gt - lt + 1);
 }
 
+// The next place of a needle in a text searched from ever later places, in
+// time linear in the text over all calls.
+class TNextOf {
+  public:
+    TNextOf(std::string_view text, std::string_view needle)
+        : text_(text), needle_(needle), at_(text.find(needle)) {}
+    size_t From(size_t from) {
+        if (at_ != npos && at_ < from)
+            at_ = text_.find(needle_, from);
+        return at_;
+    }
+
+  private:
+    std::string_view text_, needle_;
+    size_t at_;
+};
+
+// Adjacent words of one charset and one encoding: their bytes are gathered
+// and converted together, so that a character an encoder split across two
+// words comes out whole.
+class TWordRun {
+  public:
+    explicit TWordRun(std::string& out) : out_(out) {}
+
+    // Raises EConvertError where DecodeQP does.
+    void Add(std::string_view charset, char letter, std::string_view encoded) {
+        letter = UpperLetter(letter);
+        if (!open_ || letter != letter_ || !SameText(charset, charset_)) {
+            Flush();
+            open_ = true;
+            letter_ = letter;
+            charset_.assign(charset);
+        }
+        if (letter == 'B') {
+            bytes_.append(DecodeBase64(encoded));
+        } else if (letter == 'Q') {
+            // In a Q word "_" stands for a blank; an underscore of the text
+            // is written "=5F" and comes back from the escape.
+            std::string text(encoded);
+            std::replace(text.begin(), text.end(), '_', ' ');
+            DecodeQP(text);
+            bytes_.append(text);
+        } else {
+            bytes_.append(encoded);
+        }
+    }
+
+    void Flush() {
+        if (!open_)
+            return;
+        out_.append(CharsetToWin(charset_, bytes_));
+        bytes_.clear();
+        open_ = false;
+    }
+
+  private:
+    std::string& out_;
+    bool open_ = false;
+    char letter_ = 0;
+    std::string charset_;
+    std::string bytes_;
+};
+
 } // namespace
 
-std::string DecodeMimeWord(std::string_view rawValue) {
-    std::string value(rawValue);
-    std::erase_if(value, [](char c) { return c == '\'' || c == '"'; });
+// Each encoded word splits the value into the text before it, the word and
+// the rest after it; an address in the rest moves behind the value (its
+// tail), and the rest is read again for further words. Read in one pass: the
+// text is a view of the value until a rest carries an address, and a short
+// copy of that rest from then on.
+std::string DecodeMimeWord(std::string_view value) {
+    if (value.find("=?") == npos)
+        return std::string(value);
+    std::string out;
+    out.reserve(value.size());
+    TWordRun words(out);
+    std::vector<std::string> tails;
+    TNextOf nextAddress(value, "<"), nextClose(value, "?=");
+    std::string copy;
+    bool inValue = true;
+    // The first `needle` in `text`, a part of the current text that runs to
+    // its end.
+    auto find = [&](std::string_view text, TNextOf& next, std::string_view needle) {
+        if (!inValue)
+            return text.find(needle);
+        const auto offset = static_cast<size_t>(text.data() - value.data());
+        const size_t at = next.From(offset);
+        return at == npos ? npos : at - offset;
+    };
 
-    const size_t start = value.find("=?");
-    if (start == std::string::npos)
-        return value;
+    std::string_view current = value;
+    for (;;) {
+        const size_t start = current.find("=?");
+        if (start == npos)
+            break;
+        std::string_view left = current.substr(start + 2);
+        std::string_view charset;
+        if (const size_t q = left.find('?'); q != npos) {
+            charset = left.substr(0, q);
+            left.remove_prefix(q + 1);
+        }
+        // Nothing left to read as the encoding letter: "=?" (and perhaps a
+        // charset name) ends the text, so no word starts there.
+        if (left.empty())
+            break;
+        const size_t lt = find(current, nextAddress, "<");
+        tails.emplace_back(lt == npos ? std::string_view() : current.substr(lt));
+        const std::string_view prefix = current.substr(0, start);
+        const char letter = left.front();
+        left.remove_prefix(std::min<size_t>(2, left.size()));
+        // A word cut off without "?=" has no text; the rest is what is left
+        // from its second character on.
+        const size_t close = find(left, nextClose, "?=");
+        const std::string_view encoded = close != npos ? left.substr(0, close) : std::string_view();
+        std::string_view rest =
+            close != npos ? left.substr(close + 2) : left.substr(std::min<size_t>(1, left.size()));
 
-    const std::string_view whole = value;
-    const size_t lt = whole.find('<');
-    const std::string_view tail = lt == std::string_view::npos ? std::string_view() : whole.substr(lt);
+        if (!prefix.empty()) {
+            words.Flush();
+            out.append(prefix);
+        }
+        words.Add(charset, letter, encoded);
 
-    const std::string_view prefix = Cut(whole.substr(0, start));
-    std::string_view left = whole.substr(start + 2);
-
-    std::string_view charset;
-    if (const size_t q = left.find('?'); q != std::string_view::npos) {
-        charset = Cut(left.substr(0, q));
-        left.remove_prefix(q + 1);
+        if (find(rest, nextAddress, "<") != npos) {
+            std::string next(rest.substr(0, kAddressRestLimit));
+            RemoveFirstAddress(next);
+            copy = std::move(next);
+            rest = copy;
+            inValue = false;
+        }
+        // Blanks between two encoded words only separate them and go; blanks
+        // before ordinary text belong to the text and stay.
+        if (const size_t text = rest.find_first_not_of(" \t");
+            text != npos && rest.compare(text, 2, "=?") == 0)
+            rest.remove_prefix(text);
+        current = rest;
     }
+    words.Flush();
+    out.append(current);
+    for (auto tail = tails.rbegin(); tail != tails.rend(); ++tail)
+        if (!tail->empty())
+            out.append(1, ' ').append(*tail);
+    return out;
+}
 
-    // Nothing left to read as the encoding letter: "=?" (and perhaps a
-    // charset name) ends the value, so no word starts there.
-    if (left.empty())
-        return value;
-    const char letter = left.front();
-    left.remove_prefix(std::min<size_t>(2, left.size()));
-
-    const size_t close = left.find("?=");
-    std::string rest(close != std::string_view::npos ? Cut(left.substr(close + 2))
-                                                     : Cut(left.substr(std::min<size_t>(1, left.size()))));
-    RemoveFirstAddress(rest);
-
-    std::string decoded(close != std::string_view::npos ? left.substr(0, close) : std::string_view());
-
-    // Further words are decoded, each with its own charset, by the recursive
-    // call; the rest is short, so the depth stays small. Blanks between two
-    // encoded words only separate them and go; blanks before ordinary text
-    // belong to the text and stay.
-    if (Contains(rest, "=?")) {
-        const size_t text = rest.find_first_not_of(" \t");
-        if (text != std::string::npos && rest.compare(text, 2, "=?") == 0)
-            rest.erase(0, text);
-        rest = DecodeMimeWord(rest);
-        if (rest.size() > kFieldLimit)
-            rest.resize(kFieldLimit);
+std::string DropDisplayNameQuotes(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    size_t i = 0;
+    while (i < value.size()) {
+        if (value[i] != '"') {
+            out += value[i++];
+            continue;
+        }
+        // The quoted string up to its closing quote; a backslash takes the
+        // character after it as it is.
+        std::string inner;
+        size_t j = i + 1;
+        while (j < value.size() && value[j] != '"') {
+            if (value[j] == '\\' && j + 1 < value.size())
+                ++j;
+            inner += value[j++];
+        }
+        if (j >= value.size()) {
+            out.append(value.substr(i));
+            break;
+        }
+        const size_t after = value.find_first_not_of(" \t", j + 1);
+        if (after != npos && value[after] == '<')
+            out.append(inner);
+        else
+            out.append(value.substr(i, j + 1 - i));
+        i = j + 1;
     }
-
-    if (letter == 'B') {
-        decoded = DecodeBase64(decoded);
-    } else if (letter == 'Q') {
-        // In a Q word "_" stands for a blank; an underscore of the text is
-        // written "=5F" and comes back from the escape.
-        std::replace(decoded.begin(), decoded.end(), '_', ' ');
-        DecodeQP(decoded);
-    }
-
-    if (Contains(charset, "koi8-r") || Contains(charset, "KOI8-R"))
-        KoiToWin(decoded);
-    if (Contains(charset, "utf-8") || Contains(charset, "UTF-8"))
-        decoded = Utf8ToWin(decoded);
-
-    std::string result;
-    result.reserve(prefix.size() + decoded.size() + rest.size() + 1 + tail.size());
-    result.append(prefix).append(decoded).append(rest);
-    if (!tail.empty())
-        result.append(1, ' ').append(tail);
-    return result;
+    return out;
 }
 
 } // namespace varnok

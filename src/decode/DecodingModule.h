@@ -29,30 +29,39 @@ void DecodeQP(std::string& text);
 // group is dropped. Never fails.
 [[nodiscard]] std::string DecodeBase64(std::string_view text);
 
-// UTF-8 to Windows-1251 through 16-bit characters: two- and three-byte
-// sequences only (a lead byte with bit 0x20 set takes two continuation bytes,
-// otherwise one). A continuation byte outside 0x80..0xBF or a sequence cut off
-// by the end makes the whole result empty. A character Windows-1251 lacks
-// becomes "?".
+// UTF-8 to Windows-1251 (platform/Utf8.h): one to four bytes a character, "?"
+// for a character Windows-1251 lacks and for each maximal subpart of an
+// ill-formed sequence; the text around it stays.
 [[nodiscard]] std::string Utf8ToWin(std::string_view text);
 
-// Decodes the RFC 2047 encoded words of a header value (charsets KOI8-R and
-// UTF-8 converted, others passed through). In Q words "_" is a blank. Blanks
-// and TABs between two encoded words are dropped; before ordinary text they
-// stay. Apostrophes and double quotes are removed from every value. A value
-// that ends right after its first "=?" or after the charset name and its "?"
-// holds no word and is returned as it stands. Raises EConvertError where
-// DecodeQP does.
+// Decodes the RFC 2047 encoded words of a header value: the encoding letter
+// "B" or "Q" in either case, the text read by its charset (CharsetToWin.h). In
+// Q words "_" is a blank. Blanks and TABs between two encoded words are
+// dropped; before ordinary text they stay. Adjacent words of one charset and
+// encoding are converted as one, so a character split across them comes out
+// whole. Quotes are text and stay. A value that ends right after its first
+// "=?" or after the charset name and its "?" holds no word and is returned as
+// it stands. An address "<...>" after a word moves behind the value. Raises
+// EConvertError where DecodeQP does.
 [[nodiscard]] std::string DecodeMimeWord(std::string_view value);
 
-// Decodes a single-part body by its Content-Transfer-Encoding value
-// ("quoted-printable", "base64", lower case only) and its charset name as
-// GetCharset returns it. Raises EConvertError where DecodeQP does.
+// The sender and recipient columns show a display name without the double
+// quotes around it: a quoted string followed (after blanks) by "<" loses its
+// quotes and its backslash escapes. Every other quote stays.
+[[nodiscard]] std::string DropDisplayNameQuotes(std::string_view value);
+
+// Decodes a single-part body by its Content-Transfer-Encoding value (one
+// holding "quoted-printable" or "base64" in any case) and then by its charset
+// name as GetCharset returns it (CharsetToWin.h). Raises EConvertError where
+// DecodeQP does.
 [[nodiscard]] std::string DecodeBodyText(std::string_view transferEncoding, std::string_view charset,
                                          std::string text);
 
-// "KOI8-R", "UTF-8", "WINDOWS-1251", "ISO-8859-1" or "" for a Content-Type
-// value, whatever the case of the name in it.
+// The charset a Content-Type value declares, upper-cased; "" when it names
+// none. "KOI8-R", "UTF-8", "WINDOWS-1251" and "ISO-8859-1" are found anywhere
+// in a value that has a charset parameter, in that order of precedence (each
+// as a whole name: "ISO-8859-15" is not "ISO-8859-1"); any other name is the
+// charset parameter's value.
 [[nodiscard]] std::string GetCharset(std::string_view contentType);
 
 } // namespace varnok

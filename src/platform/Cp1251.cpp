@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Cp1251.h"
 
+#include "platform/Utf8.h"
+
 #include <array>
 #include <cstdint>
 
@@ -165,34 +167,9 @@ std::string Cp1251ToUtf8(std::string_view s) {
 
 std::string Utf8ToCp1251(std::string_view s) {
     std::string out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + extra >= s.size() + (extra == 0 ? 1 : 0)) {
-            out += extra == 0 ? static_cast<char>(b) : '?';
-            ++i;
-            continue;
-        }
-        char32_t cp = extra == 0 ? b : (b & (0x3F >> extra));
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            auto cb = static_cast<unsigned char>(s[i + k]);
-            if ((cb & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (cb & 0x3F);
-        }
-        if (!ok) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        out += UnicodeToCp1251(cp);
-        i += extra + 1;
-    }
+    TUtf8ToCp1251 converter;
+    converter.Convert(s, out);
+    converter.Finish(out);
     return out;
 }
 

@@ -17,7 +17,7 @@ char32_t Cp1251ToUnicodeLower(char c);
 char Cp1251UpCase(char c);
 char Cp1251LowCase(char c);
 
-// Whole texts. Utf8ToCp1251 decodes leniently: a malformed sequence becomes '?'.
+// Whole texts. Utf8ToCp1251 reads UTF-8 by the rules of platform/Utf8.h.
 std::string Cp1251ToUtf8(std::string_view s);
 std::string Utf8ToCp1251(std::string_view s);
 // Appends the UTF-8 form of one code point.

@@ -127,6 +127,15 @@ void TIdMessageClient::ReceiveBodyLines(TIdMessage& message, const std::string& 
             decoder->SetLineSource(input);
             decoder->SetBudget(budget_);
             decoder->ReadPartHeader();
+            if (decoder->MessageEndedInHeader()) {
+                // The message was cut off after a boundary line (its closing
+                // boundary never came): the open parts end with the message,
+                // as mail readers show it, and the header that has no content
+                // makes no part. The decoder has read the "."; the body ends
+                // here.
+                messageEnd = true;
+                break;
+            }
             switch (decoder->PartKind()) {
             case TIdPartKind::PartUnknown:
                 throw EIdException("Unknown Message Part Type.");

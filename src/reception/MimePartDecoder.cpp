@@ -103,8 +103,10 @@ void TIdMessageDecoderMIME::ReadPartHeader() {
     for (;;) {
         const std::string& line = ReadPartLine();
         if (IsResponseEnd(line)) {
-            // The message ended inside the header: the part cannot be stored.
+            // The message ended inside the header: there is no part to store,
+            // and the parts still open end with the message.
             SetPartKind(TIdPartKind::PartUnknown);
+            SetMessageEndedInHeader();
             return;
         }
         if (line.empty())
@@ -156,13 +158,16 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageDecoderMIME::ReadPartBody(TStream& 
     const TTransferKind kind =
         TransferKind(wholeBodyEncoded_ ? Message().ContentTransferEncoding()
                                        : PartHeaders().Values("Content-Transfer-Encoding"));
-    // Freed with this call, whichever way it ends.
+    // Freed with this call, whichever way it ends. Base64 runs on across the
+    // lines of the part, so its decoder lives as long as the part does.
+    std::unique_ptr<TIdDecoderMIME> base64;
     std::unique_ptr<TIdDecoder> decoder;
     if (kind == TTransferKind::Base64)
-        decoder = std::make_unique<TIdDecoderMIME>();
+        base64 = std::make_unique<TIdDecoderMIME>();
     else if (kind == TTransferKind::QuotedPrintable)
         decoder = std::make_unique<TIdDecoderQuotedPrintable>();
 
+    std::unique_ptr<TIdMessageDecoder> next;
     std::string pending;
     for (;;) {
         const std::string* current;
@@ -178,24 +183,26 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageDecoderMIME::ReadPartBody(TStream& 
 
         if (IsResponseEnd(line)) {
             messageEnd = true;
-            return nullptr;
+            break;
         }
         if (!partBoundary_.empty() && line.size() >= 2 && line[0] == '-' && line[1] == '-') {
-            if (IsMimeBoundaryLine(line, partBoundary_))
-                return std::make_unique<TIdMessageDecoderMIME>(Message());
+            if (IsMimeBoundaryLine(line, partBoundary_)) {
+                next = std::make_unique<TIdMessageDecoderMIME>(Message());
+                break;
+            }
             if (IsMimeBoundaryLine(line, partBoundary_, "--")) {
                 Message().BoundaryStack().PopBoundary();
-                return nullptr;
+                break;
             }
         }
 
         // The server doubled a leading dot; every content line loses one.
         const std::string_view content = StrictUnstuffed(line);
 
-        if (kind == TTransferKind::Base64) {
+        if (base64) {
             // Blank lines carry no base64 groups.
             if (!content.empty())
-                decoder->Decode(content, destination);
+                base64->DecodeLine(content, destination);
         } else {
             lineBuffer_.assign(content).append("\r\n");
             if (decoder)
@@ -204,6 +211,11 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageDecoderMIME::ReadPartBody(TStream& 
                 destination.Write(lineBuffer_);
         }
     }
+    // Characters left over at the part's end make no whole group: no byte
+    // can come of them.
+    if (base64)
+        base64->EndStream();
+    return next;
 }
 
 } // namespace varnok

@@ -40,14 +40,15 @@ class TIdMessageDecoderMIME : public TIdMessageDecoder {
     // entries, continuation lines joined with a blank), pushes the boundary a
     // multipart part names (unless MaxMultipartDepth boundaries are in force
     // already), and classifies the part. A header cut short by the
-    // end-of-message line "." leaves PartKind at PartUnknown. The header's
-    // lines count against the budget's header limits
-    // (EIdMessageLimitExceeded).
+    // end-of-message line "." leaves PartKind at PartUnknown and sets
+    // MessageEndedInHeader. The header's lines count against the budget's
+    // header limits (EIdMessageLimitExceeded).
     void ReadPartHeader() override;
 
     // Decodes the content line by line into destination (one decoder call
-    // and one write per line). Base64 lines whose length is not a multiple of
-    // four raise "Uneven size in DecodeToStream.".
+    // and one write per line). Base64 is one stream across the part's lines
+    // (TIdDecoderMIME::DecodeLine): a line need not end on a whole group, and
+    // characters left over at the part's end are dropped.
     [[nodiscard]] std::unique_ptr<TIdMessageDecoder> ReadPartBody(TStream& destination,
                                                                   bool& messageEnd) override;
 

@@ -9,7 +9,8 @@
 //
 // Protocol, as the body reader drives a decoder:
 //   1. SetLineSource (the source the body reader reads from);
-//   2. ReadPartHeader() sets PartKind, PartHeaders and PartFileName;
+//   2. ReadPartHeader() sets PartKind, PartHeaders and PartFileName, or
+//      sets MessageEndedInHeader when it read the line "." instead;
 //   3. ReadPartBody(destination, messageEnd) writes the decoded content and
 //      returns the decoder of the next part (which has read nothing of its
 //      part yet), or none; it sets messageEnd when it read the line ".";
@@ -58,6 +59,11 @@ class TIdMessageDecoder {
     const TStringList& PartHeaders() const { return partHeaders_; }
     TIdPartKind PartKind() const { return partKind_; }
     void SetPartKind(TIdPartKind kind) { partKind_ = kind; }
+    // True when ReadPartHeader met the end of the message: the message was
+    // cut off (a multipart whose closing boundary never came) after the line
+    // that opened this part. There is no part to store then, and the body
+    // reader ends the message there, keeping the parts read before.
+    bool MessageEndedInHeader() const { return messageEndedInHeader_; }
 
     // The source the part is read from; it must outlive the decoder's reads.
     TIdLineSource* LineSource() const { return lineSource_; }
@@ -69,6 +75,7 @@ class TIdMessageDecoder {
     void SetBudget(TIdMessageBudget& budget) { budget_ = &budget; }
 
   protected:
+    void SetMessageEndedInHeader() { messageEndedInHeader_ = true; }
     // The next line from LineSource (without LF and the CR before it). The
     // reference stays valid until the next call; copy what must outlive it.
     const std::string& ReadPartLine();
@@ -78,6 +85,7 @@ class TIdMessageDecoder {
     std::string partFileName_;
     TStringList partHeaders_;
     TIdPartKind partKind_ = TIdPartKind::PartUnknown;
+    bool messageEndedInHeader_ = false;
     TIdLineSource* lineSource_ = nullptr;
     TIdMessageBudget* budget_ = nullptr;
     std::string line_; // reused from line to line

@@ -314,6 +314,58 @@ TEST_F(FetchCommandTest, SinglePartBase64MessageIsStoredAsTextPart) {
     EXPECT_EQ(Stored("_OT_a_O_b64_DATE_/Text5010.txt"), "<p>encoded</p>\r\n");
 }
 
+// Mail as today's software writes it: every stored text and every folder
+// name in the program's Windows-1251, whatever charset and spelling the
+// sender used.
+TEST_F(FetchCommandTest, TodaysMailIsStoredInWindows1251) {
+    window_.SetRows("xxxxx", "");
+    // Python's email package: lower-case encoded words, a quoted charset, an
+    // emoji in an 8-bit UTF-8 body. The subject's base64 holds a "/".
+    Retr(1, Plain("From: \"=?utf-8?b?0JjQstCw0L0g0J/QtdGC0YDQvtCy?=\" <ivan@example.org>\r\n"
+                  "Subject: =?utf-8?b?0J/RgNC40LLQtdGC?=\r\n"
+                  "Content-Type: text/plain; charset=\"utf-8\"\r\nContent-Transfer-Encoding: 8bit\r\n",
+                  "Привет! 🎉 Скидки\r\n"));
+    // No blank after the colon, a TAB after it, quotes in the subject.
+    Retr(2, Plain("From:\tName <n@example.org>\r\nSubject:It's done\r\n", "x\r\n"));
+    // Text parts in three charsets and an HTML part.
+    Retr(3,
+         MultipartMessage(
+             "From: a\r\nSubject: parts\r\n",
+             {TextPart("text/plain; charset=UTF-8", "Привет, мир 📷\r\n"),
+              {"Content-Type: text/plain; charset=iso-8859-5\r\nContent-Transfer-Encoding: base64\r\n",
+               test::Base64Lines("\xBF\xE0\xD8\xD2\xD5\xE2\r\n")},
+              {"Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: Quoted-Printable\r\n",
+               "caf=C3=A9 =E2=82=AC\r\n"},
+              TextPart("text/html; charset=utf-8", "<p>Привет</p>\r\n")}));
+    // A single-part base64 body is stored as a text part: it is read by the
+    // message's charset, unless it is HTML.
+    Retr(4, Plain("From: a\r\nSubject: b64\r\nContent-Type: text/plain; charset=\"utf-8\"\r\n"
+                  "Content-Transfer-Encoding: base64\r\n",
+                  test::Base64Lines("Привет\r\n")));
+    Retr(5, Plain("From: a\r\nSubject: b64 html\r\nContent-Type: text/html; charset=utf-8\r\n"
+                  "Content-Transfer-Encoding: BASE64\r\n",
+                  test::Base64Lines("<p>Привет</p>\r\n")));
+    EXPECT_TRUE(Run());
+    Finish();
+    const std::string python = "_OT_Иван Петров  ~ivan@example.org~_O_Привет_DATE_";
+    // Sorted by their bytes: the Cyrillic name comes last.
+    EXPECT_EQ(Tree(), (TLines{"_OT_Name ~n@example.org~_O_It~s done_DATE_",
+                              "_OT_Name ~n@example.org~_O_It~s done_DATE_/Body.txt", "_OT_a_O_b64 html_DATE_",
+                              "_OT_a_O_b64 html_DATE_/Text5010.txt", "_OT_a_O_b64_DATE_",
+                              "_OT_a_O_b64_DATE_/Text4010.txt", "_OT_a_O_parts_DATE_",
+                              "_OT_a_O_parts_DATE_/Text3010.txt", "_OT_a_O_parts_DATE_/Text3020.txt",
+                              "_OT_a_O_parts_DATE_/Text3030.txt", "_OT_a_O_parts_DATE_/Text3040.htm", python,
+                              python + "/Body.txt"}));
+    EXPECT_EQ(Stored(python + "/Body.txt"), Utf8ToCp1251("Привет! ? Скидки\r\n"));
+    EXPECT_EQ(Stored("_OT_a_O_parts_DATE_/Text3010.txt"), Utf8ToCp1251("Привет, мир ?\r\n"));
+    EXPECT_EQ(Stored("_OT_a_O_parts_DATE_/Text3020.txt"), Utf8ToCp1251("Привет\r\n"));
+    EXPECT_EQ(Stored("_OT_a_O_parts_DATE_/Text3030.txt"), Utf8ToCp1251("caf? €\r\n"));
+    EXPECT_EQ(Stored("_OT_a_O_parts_DATE_/Text3040.htm"), "<p>Привет</p>\r\n");
+    EXPECT_EQ(Stored("_OT_a_O_b64_DATE_/Text4010.txt"), Utf8ToCp1251("Привет\r\n"));
+    EXPECT_EQ(Stored("_OT_a_O_b64 html_DATE_/Text5010.txt"), "<p>Привет</p>\r\n");
+    EXPECT_EQ(dialogs_.Shown, TLines{});
+}
+
 // Ticked and highlighted: deleted only once stored whole. Highlighted alone:
 // deleted as asked.
 TEST_F(FetchCommandTest, MessagesNotStoredWholeAreNotDeleted) {

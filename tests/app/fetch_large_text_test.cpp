@@ -81,13 +81,22 @@ TEST_F(FetchLargeTextTest, TextPartKeptInAFileIsStoredWhole) {
         << "the text part's lines, each ended by CR LF";
 }
 
+TEST_F(FetchLargeTextTest, TextPartInACharsetIsConvertedFromItsFile) {
+    const std::string text = LargeUtf8Text();
+    const TLines files =
+        Fetch(MultipartMessage("Subject: large\r\n", {TextPart("text/plain; charset=utf-8", text)}));
+    ASSERT_EQ(files, (TLines{"_OT__O_large_DATE_", "_OT__O_large_DATE_/Text1010.txt"}));
+    EXPECT_TRUE(Stored("_OT__O_large_DATE_/Text1010.txt") == Utf8ToCp1251(text))
+        << "the text part's lines in Windows-1251, each ended by CR LF";
+}
+
 TEST_F(FetchLargeTextTest, BodyKeptInAFileIsDecodedAsInMemory) {
     struct TCase {
         const char* what;
         std::string tail;
     } cases[] = {
         {"UTF-8", ""},
-        // One byte that is no UTF-8, in the last line, empties the whole body.
+        // One byte that is no UTF-8, in the last line, is one "?".
         {"not UTF-8 at its end", "\xD0\r\n"},
     };
     for (const TCase& c : cases) {
@@ -100,7 +109,8 @@ TEST_F(FetchLargeTextTest, BodyKeptInAFileIsDecodedAsInMemory) {
         TStringList expected;
         expected.SetText(DecodeBodyText("8bit", "UTF-8", body));
         EXPECT_TRUE(Stored("_OT__O_large_DATE_/Body.txt") == expected.Text());
-        EXPECT_EQ(expected.Count() > 0, c.tail.empty());
+        EXPECT_EQ(expected[expected.Count() - 1], c.tail.empty() ? expected[expected.Count() - 1] : "?");
+        EXPECT_GT(expected.Count(), 1000);
     }
 }
 

@@ -1,11 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Varnok developers
 // SPDX-License-Identifier: MIT
-// Header values for the mailbox list: the first line as the "Name=value" copy
-// finds it, then the continuation lines as received.
+// Header values for the mailbox list: a name, a colon, the value after any
+// blanks and TABs, then the continuation lines as received.
 
 #include "app/HeaderValue.h"
 #include "message/HeaderList.h"
-#include "platform/StringList.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +36,10 @@ const TCase cases[] = {
     {"empty list", {}, "Subject", ""},
     {"name in any case", {"SUBJECT: hello"}, "Subject", "hello"},
     {"the first of two", {"Subject: one", "Subject: two"}, "subject", "one"},
-    {"the first line keeps its leading blanks", {"Subject:  two blanks"}, "Subject", " two blanks"},
+    {"blanks and TABs after the colon go", {"Subject:  \t two blanks "}, "Subject", "two blanks "},
+    {"no blank after the colon", {"Subject:One"}, "Subject", "One"},
+    {"a TAB after the colon", {"From:\tName <a@b>"}, "From", "Name <a@b>"},
+    {"an empty value", {"Subject:", "To: t"}, "Subject", ""},
     {"folded with a blank", {"Subject: first line", " second line"}, "Subject", "first line second line"},
     {"continuations with TABs and blanks",
      {"From: \"Ivan", "\t  Petrov\"", "  \t <ivan@example.com>"},
@@ -62,34 +64,21 @@ const TCase cases[] = {
      "Subject",
      ""},
     {"an empty first line takes its continuations", {"Subject: ", " folded"}, "Subject", " folded"},
-    {"without \": \" the first line has no \"=\" and is not found", {"Subject:folded", " on"}, "Subject", ""},
-    {"an \"=\" before the separator ends the name", {"X=Y: z", " w"}, "X", "Y=z w"},
-    {"a name holding \"=\" is never found", {"X=Y: z"}, "X=Y", ""},
-    {"a line without separator but with \"=\"", {"Subject=raw", " more"}, "Subject", "raw more"},
+    {"folded after a colon without blank", {"Subject:folded", " on"}, "Subject", "folded on"},
+    {"an \"=\" is part of the name", {"X=Y: z", " w"}, "X", ""},
+    {"a name holding \"=\" is found", {"X=Y: z", " w"}, "X=Y", "z w"},
+    {"a line without colon is no header", {"Subject=raw", " more", "Subject raw"}, "Subject", ""},
+    {"blanks before the colon make another name", {"Subject : z"}, "Subject", ""},
+    {"a longer name is another name", {"Subjects: b", "Subj: a", "X-Subject: c"}, "Subject", ""},
+    {"only the first colon ends the name", {"Subject:: x", "Sub: ject: y"}, "Subject", ": x"},
+    {"a name with a colon matches nothing", {"Sub: ject: y"}, "Sub: ject", ""},
+    {"an empty name", {": empty"}, "", "empty"},
 };
 
 TEST(HeaderValue, FirstLineAndItsContinuations) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(HeaderValue(Headers(c.entries), c.name), c.value);
-    }
-}
-
-// Without continuation lines the value is what the "Name=value" copy gives,
-// whatever separator the list uses.
-TEST(HeaderValue, FirstLineIsTheNameValueLookup) {
-    for (const char* separator : {": ", ":", "=", ":=", ""}) {
-        for (const TCase& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + " / separator \"" + separator + "\"");
-            TLines firstLines;
-            for (const std::string& entry : c.entries)
-                if (!TIdHeaderList::IsContinuation(entry))
-                    firstLines.push_back(entry);
-            const TIdHeaderList headers = Headers(firstLines, separator);
-            TStringList nameValues;
-            headers.ToNameValueList(nameValues);
-            EXPECT_EQ(HeaderValue(headers, c.name), nameValues.Values(c.name));
-        }
     }
 }
 

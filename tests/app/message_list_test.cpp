@@ -160,6 +160,18 @@ TEST_F(MessageListTest, ColumnsShowDecodedAddressesAndSubjectAndRawDateAndConten
          "Subject: =?utf-8?Q?Re:_file=5Fname?= and\r\n =?utf-8?Q?more_words?=\r\n",
          "+OK 7 9", "Иван П  <ivan@example.com> |  | Re: file_name and more words |  | 9 |  | 0"},
         {"a LIST reply without a number gives -1", "Subject: x\r\n", "+OK 8 many", " |  | x |  | -1 |  | 0"},
+        {"no blank or a TAB after the colon; quotes of the text stay, a display name's go",
+         "From:\t\"Ivan \\\"IP\\\" Petrov\" <ivan@example.com>\r\n"
+         "To:\"a\" <a@example.com>, \"b\" <b@example.com>\r\n"
+         "Subject:You've been invited to \"test1234\"\r\n",
+         "+OK 9 9",
+         "Ivan \"IP\" Petrov <ivan@example.com> | a <a@example.com>, b <b@example.com> | You've been invited "
+         "to "
+         "\"test1234\" |  | 9 |  | 0"},
+        {"lower-case encoded words; an emoji is one \"?\"; a character split across two words",
+         "From: =?utf-8?b?U2VuZGVyIE5hbWUg8J+Ruw==?= <s@example.com>\r\n"
+         "Subject: =?utf-8?q?=D0=A4=D0=BE=D1=82=D0=BE_=F0=9F=93=B7?= =?UTF-8?B?0J/R?= =?UTF-8?B?gNC4?=\r\n",
+         "+OK 10 9", "Sender Name ?  <s@example.com> |  | Фото ?При |  | 9 |  | 0"},
     };
     for (TMode mode : {TMode::OneAtATime, TMode::Pipelined}) {
         SCOPED_TRACE(ModeName(mode));

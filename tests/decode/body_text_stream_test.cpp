@@ -54,8 +54,7 @@ TOutcome InPieces(const std::string& encoding, const std::string& charset, const
     } catch (const EConvertError& e) {
         return {{}, e.Message()};
     }
-    // Not UTF-8 after all: DecodeBodyText's answer is empty text.
-    return {decoder.NotUtf8() ? std::string() : out, std::nullopt};
+    return {out, std::nullopt};
 }
 
 } // namespace
@@ -87,6 +86,10 @@ TEST(BodyTextStream, PiecesDecodeAsTheWholeText) {
         "ok\r\n\xD0",
         "\xE2\x82\xAC three bytes, \xC2\xA0 two",
         "a\0b\r\n"s,
+        // ISO-8859-5 and UTF-16 through iconv, an emoji, cut sequences
+        "\xBF\xE0\xD8\xD2\xD5\xE2\r\n",
+        "\xFF\xFE\x1F\x04@\x04\r\0\n\0"s,
+        "=F0=9F=8E=89 \xF0\x9F\x8E\x89\xF0\x9F",
     };
     const std::pair<const char*, const char*> kinds[] = {
         {"", ""},
@@ -98,6 +101,9 @@ TEST(BodyTextStream, PiecesDecodeAsTheWholeText) {
         {"quoted-printable base64", ""},
         {"7bit", "UTF-8"},
         {"8bit", "KOI8-R UTF-8"},
+        {"Quoted-Printable", "ISO-8859-5"},
+        {"BASE64", "UTF-16"},
+        {"", "ISO-8859-1"},
     };
     std::mt19937 rng(5);
     for (const auto& [encoding, charset] : kinds) {

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Varnok developers
 // SPDX-License-Identifier: MIT
 #include "decode/DecodingModule.h"
+#include "platform/Cp1251.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,10 @@ namespace {
 
 const std::string kPrivet = "\xCF\xF0\xE8\xE2\xE5\xF2"; // "Привет" in Windows-1251
 const std::string kMir = "\xCC\xE8\xF0";                // "Мир"
+
+std::string Win(const char* utf8) {
+    return Utf8ToCp1251(utf8);
+}
 
 std::string Repeat(std::string_view s, size_t n) {
     std::string out;
@@ -55,17 +60,21 @@ TEST(DecodeMimeWord, HeaderValues) {
         {"=?utf-8?Q?a?= = ?b =?utf-8?Q?c?=", "a = ?b c"},
         // Words folded onto lines of their own and joined again with a blank.
         {"=?koi8-r?B?8NLJ18XU?= =?koi8-r?B?LCDNydI=?=", kPrivet + ", \xEC\xE8\xF0"},
-        // A quoted display name and an address: quotes go, the address is
-        // taken out of the rest and appended as the tail.
-        {"\"=?koi8-r?B?8NLJ18XU?=\" <ivan@example.org>", kPrivet + "  <ivan@example.org>"},
-        // Only the exact spellings of the charset names convert.
-        {"=?Koi8-R?B?8NLJ18XU?=", "\xF0\xD2\xC9\xD7\xC5\xD4"},
-        {"=?Utf-8?Q?=D0=9F?=", "\xD0\x9F"},
+        // An address is taken out of the rest and appended as the tail;
+        // quotes are text.
+        {"\"=?koi8-r?B?8NLJ18XU?=\" <ivan@example.org>", "\"" + kPrivet + "\"  <ivan@example.org>"},
+        // Charset names in any case; every charset is read.
+        {"=?Koi8-R?B?8NLJ18XU?=", kPrivet},
+        {"=?Utf-8?Q?=D0=9F?=", "\xCF"},
         {"=?windows-1251?Q?=CF=F0?=", "\xCF\xF0"},
-        {"=?iso-8859-1?Q?caf=E9?=", "caf\xE9"},
-        {"=?x-koi8-r-like?B?8NLJ18XU?=", kPrivet},
-        // The encoding letter is "B" or "Q" in upper case; others leave the text.
-        {"=?koi8-r?b?8NLJ18XU?=", "8NLJ18XU"},
+        {"=?iso-8859-1?Q?caf=E9?=", "caf?"},
+        {"=?ISO-8859-5?B?v+DY0tXi?=", kPrivet},
+        {"=?utf-8*ru?B?0J/RgNC40LLQtdGC?=", kPrivet},
+        {"=?x-koi8-r-like?B?8NLJ18XU?=", "\xF0\xD2\xC9\xD7\xC5\xD4"},
+        // The encoding letter is "B" or "Q" in either case; others leave the text.
+        {"=?koi8-r?b?8NLJ18XU?=", kPrivet},
+        {"=?utf-8?b?0J/RgNC40LLQtdGC?=", kPrivet},
+        {"=?UTF-8?q?=D0=9F_x?=", "\xCF x"},
         {"=?utf-8?X?abc?=", "abc"},
         // In Q words "_" is a blank, "=5F" an underscore; other letters and
         // the text around the words keep their underscores.
@@ -74,7 +83,7 @@ TEST(DecodeMimeWord, HeaderValues) {
         {"=?utf-8?Q?snake=5Fcase?=", "snake_case"},
         {"=?utf-8?Q?_=5F_?=", " _ "},
         {"=?koi8-r?Q?=F0=D2=C9=D7=C5=D4_=ED=C9=D2?=", kPrivet + " " + kMir},
-        {"=?utf-8?q?a_b?=", "a_b"},
+        {"=?utf-8?q?a_b?=", "a b"},
         {"=?utf-8?X?a_b?=", "a_b"},
         {"my_file =?utf-8?Q?a_b?= your_file", "my_file a b your_file"},
         {"=?utf-8?Q?a?= =?utf-8?Q?b_c?=_d", "ab c_d"},
@@ -85,15 +94,19 @@ TEST(DecodeMimeWord, HeaderValues) {
         {"=?utf-8?B?\"0J/RgNC40LLQtdGC\"?=", kPrivet},
         {"=?utf-8?Q?a=00b?=", std::string("a\0b", 3)},
         {std::string("x\0=?utf-8?Q?a?=", 15), std::string("x\0a", 3)},
-        // Malformed UTF-8 empties the word only.
-        {"Re: =?utf-8?B?0J/R?= (x) <a@b>", "Re:  (x)  <a@b>"},
-        {"Re: =?utf-8?Q?=F0=9F=98=80?=!", "Re: !"},
-        // Nothing encoded: only the quotes go.
-        {"It's", "Its"},
-        {"\"Ivan Petrov\" <ivan@example.org>", "Ivan Petrov <ivan@example.org>"},
+        // Emoji are one "?" each; malformed UTF-8 is "?" and the rest stays.
+        {"=?utf-8?b?0KTQvtGC0L4g0YEg0LLRi9GF0L7QtNC90YvRhSDwn5O3?=", Win("Фото с выходных ?")},
+        {"=?UTF-8?B?U2VuZGVyIE5hbWUg8J+Ruw==?= <s@example.org>", "Sender Name ?  <s@example.org>"},
+        {"Re: =?utf-8?B?0J/R?= (x) <a@b>", "Re: \xCF? (x)  <a@b>"},
+        {"Re: =?utf-8?Q?=F0=9F=98=80?=!", "Re: ?!"},
+        // Nothing encoded: returned as it is, quotes and all.
+        {"It's done", "It's done"},
+        {"You've been invited to \"test1234\"", "You've been invited to \"test1234\""},
+        {"\"Ivan Petrov\" <ivan@example.org>", "\"Ivan Petrov\" <ivan@example.org>"},
         {"plain <a@b> text", "plain <a@b> text"},
         {"", ""},
-        {"'\"'", ""},
+        {"'\"'", "'\"'"},
+        {"=?utf-8?Q?It's_done?=", "It's done"},
         // The address removal in the rest needs a ">" after the first "<".
         {"=?x?Q?a?= b> c <d", "a b> c <d <d"},
         {"=?x?Q?a?= <broken", "a <broken <broken"},
@@ -111,7 +124,7 @@ TEST(DecodeMimeWord, HeaderValues) {
         {"=?", "=?"},
         {"Price =?", "Price =?"},
         {"x =?utf-8?", "x =?utf-8?"},
-        {"'=?'", "=?"},
+        {"'=?'", "'"},
         {"=?x?Q?a?= tail =?", "a tail =?"},
     };
     for (const auto& row : rows) {
@@ -134,55 +147,56 @@ TEST(DecodeMimeWord, QuotedPrintableFailurePassesThrough) {
     EXPECT_EQ(Outcome("=?x?Q?=_41?="), "failed: ' ' is not a valid integer value");
 }
 
-TEST(DecodeMimeWord, FieldsAreCutAt255Characters) {
-    const std::string word = "=?x?Q?a?=";
+TEST(DecodeMimeWord, AdjacentWordsOfOneCharsetAndEncodingAreReadAsOne) {
     const struct {
-        std::string name;
         std::string value;
         std::string decoded;
     } rows[] = {
-        {"prefix of 255", std::string(255, 'p') + word, std::string(255, 'p') + "a"},
-        {"prefix of 256", std::string(256, 'p') + word, std::string(255, 'p') + "a"},
-        {"rest of 255", word + std::string(255, 'r'), "a" + std::string(255, 'r')},
-        {"rest of 256", word + std::string(256, 'r'), "a" + std::string(255, 'r')},
-        {"charset of 255", "=?" + std::string(250, 'c') + "utf-8?Q?=D0=9F?=", "\xCF"},
-        {"charset of 256", "=?" + std::string(251, 'c') + "utf-8?Q?=D0=9F?=", "\xD0\x9F"},
-        // The encoded text itself has no limit.
-        {"long word", "=?x?Q?" + Repeat("=41", 1000) + "?=", std::string(1000, 'A')},
-        // The rest is cut before a later word is decoded: that word loses its
-        // "?=" and comes out raw from its second character on.
-        {"word cut in the rest",
-         word + std::string(240, 'r') + " =?koi8-r?B?8NLJ18XU?=", "a" + std::string(240, 'r') + " NL"},
+        // A character split across two words comes out whole.
+        {"=?UTF-8?B?0J/R?= =?UTF-8?B?gNC40LLQtdGC?=", kPrivet},
+        {"=?utf-8?Q?=D0?=\t=?UTF-8?q?=9F?=", "\xCF"},
+        {"=?utf-8?Q?=D0?==?utf-8?Q?=9F?=", "\xCF"},
+        {"=?utf-8?B?8J+O?= =?utf-8?B?iQ==?= x", "? x"},
+        {"=?utf-16be?B?BB8E?= =?utf-16be?B?QA==?=", "\xCF\xF0"},
+        // Not joined: other text between, another charset or encoding.
+        {"=?utf-8?Q?=D0?= x =?utf-8?Q?=9F?=", "? x ?"},
+        {"=?utf-8?Q?=D0?= =?koi8-r?Q?=9F?=", "?\xA1"},
+        {"=?utf-8?B?0A==?= =?utf-8?Q?=9F?=", "??"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(testing::PrintToString(row.value));
         EXPECT_EQ(DecodeMimeWord(row.value), row.decoded);
     }
 }
 
-TEST(DecodeMimeWord, DecodedRestIsCutAgain) {
-    // The later word's value holds a "<", so its own tail makes its result
-    // longer than the rest it came from; that result is cut to 255.
-    const std::string inner = "<" + std::string(100, 'p') + " =?x?Q?b?= " + std::string(100, 'r');
-    const std::string innerResult = "<" + std::string(100, 'p') + " b " + std::string(100, 'r') + " " + inner;
-    ASSERT_GT(innerResult.size(), 255u);
-    EXPECT_EQ(DecodeMimeWord("=?x?Q?a?=" + inner), "a" + innerResult.substr(0, 255) + " " + inner);
+TEST(DecodeMimeWord, LongValuesDecodeWhole) {
+    // A long subject comes in many words: every one of them is decoded, and
+    // text of any length before and after them stays.
+    const std::string word = "=?koi8-r?B?8NLJ18XU?=";
+    EXPECT_EQ(DecodeMimeWord(word + Repeat(" " + word, 9999)), Repeat(kPrivet, 10000));
+    EXPECT_EQ(DecodeMimeWord(Repeat(word, 10000)), Repeat(kPrivet, 10000));
+    EXPECT_EQ(DecodeMimeWord(std::string(1000, 'p') + word + std::string(1000, 'r')),
+              std::string(1000, 'p') + kPrivet + std::string(1000, 'r'));
+    EXPECT_EQ(DecodeMimeWord("=?x?Q?" + Repeat("=41", 1000) + "?="), std::string(1000, 'A'));
+    // A subject as long mail software folds it: six UTF-8 words.
+    const std::string subject =
+        Repeat("=?UTF-8?B?0J/RgNC40LLQtdGCINC/0YDQuNCy0LXRgiDQv9GA0LjQstC10YIg?= ", 6);
+    EXPECT_EQ(DecodeMimeWord(subject), Repeat(kPrivet + " " + Win("привет привет "), 6) + " ");
 }
 
-TEST(DecodeMimeWord, TenThousandWordsDecodeOnlyAsFarAsTheRestReaches) {
-    const std::string word = "=?koi8-r?B?8NLJ18XU?="; // 21 characters
-    // Separated by spaces: the 255-character rest holds eleven more words and
-    // a cut-off twelfth, which comes out empty.
-    EXPECT_EQ(DecodeMimeWord(word + Repeat(" " + word, 9999)), Repeat(kPrivet, 12));
-    // Without spaces: twelve more words and "=?k".
-    EXPECT_EQ(DecodeMimeWord(Repeat(word, 10000)), Repeat(kPrivet, 13));
-    // With an address at the end: it is the tail, appended once.
-    EXPECT_EQ(DecodeMimeWord(Repeat(word + " ", 10000) + "<a@b>"), Repeat(kPrivet, 12) + " <a@b>");
+TEST(DecodeMimeWord, RestWithAnAddressIsCutAt255Characters) {
+    // An address after a word moves to the end; a rest that carries one is
+    // cut first, so that every later word moving its own stays in
+    // proportion to the value.
+    const std::string word = "=?x?Q?a?=";
+    EXPECT_EQ(DecodeMimeWord(word + std::string(300, 'r') + "<a@b>"), "a" + std::string(255, 'r') + " <a@b>");
+    const std::string koi = "=?koi8-r?B?8NLJ18XU?=";
+    EXPECT_EQ(DecodeMimeWord(Repeat(koi + " ", 10000) + "<a@b>"), Repeat(kPrivet, 12) + " <a@b>");
 }
 
-TEST(DecodeMimeWord, HostileValuesOnlyReadTheirFirstFields) {
-    // Far beyond the first word's rest nothing is read, so a huge value gives
-    // what its first thousand characters give, a result or the same failure.
+TEST(DecodeMimeWord, HostileValuesDecodeInProportionToTheirSize) {
+    // Each takes one pass over the value, and what comes out is no more than
+    // the value and one copy of it as a tail.
     const struct {
         const char* name;
         std::string value;
@@ -193,6 +207,7 @@ TEST(DecodeMimeWord, HostileValuesOnlyReadTheirFirstFields) {
                                 "?",
                                 100000)},
         {"open words", Repeat("=?utf-8?Q?", 50000)},
+        {"words never closed", Repeat("=?a?Qb", 50000)},
         {"empty words", Repeat("=?x?B?"
                                "?=",
                                50000)},
@@ -200,11 +215,13 @@ TEST(DecodeMimeWord, HostileValuesOnlyReadTheirFirstFields) {
         {"blanks between words", Repeat("=?x?Q?a_?= \t ", 50000)},
         {"blanks before a word", "=?x?Q?a?=" + std::string(100000, ' ') + "=?x?Q?b?="},
         {"NUL bytes and words", Repeat(std::string("=?\0?Q?\0?=\0", 11), 50000)},
+        {"addresses between words", Repeat("=?x?Q?a?= <b@c> ", 50000)},
+        {"an address at the start", "<a@b> " + Repeat("=?x?Q?a?= ", 50000)},
+        {"brackets between words", Repeat("=?x?Q?a?=<>", 50000)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string whole = Outcome(row.value);
-        EXPECT_EQ(whole, Outcome(row.value.substr(0, 1000)));
-        EXPECT_LT(whole.size(), 1000u);
+        const std::string result = Outcome(row.value);
+        EXPECT_LT(result.size(), 2 * row.value.size() + 16384);
     }
 }

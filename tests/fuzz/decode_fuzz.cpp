@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Varnok developers
 // SPDX-License-Identifier: MIT
 // The decoding module's body and header decoders over any text: base64,
-// quoted-printable, KOI8-R and UTF-8 to Windows-1251, and the single-part
+// quoted-printable, KOI8-R, UTF-8 and other charsets to Windows-1251, and the single-part
 // body decoding that chains them.
 
 #include "decode/DecodingModule.h"
@@ -17,7 +17,8 @@ namespace {
 
 constexpr const char* kTransfers[] = {"",     "quoted-printable", "base64",
                                       "7bit", "Quoted-Printable", "quoted-printable base64"};
-constexpr const char* kCharsets[] = {"", "KOI8-R", "UTF-8", "WINDOWS-1251", "ISO-8859-1"};
+constexpr const char* kCharsets[] = {"",           "KOI8-R",    "UTF-8",    "WINDOWS-1251", "ISO-8859-1",
+                                     "ISO-8859-5", "SHIFT_JIS", "UTF-16LE", "ISO-2022-JP",  "UTF-7"};
 
 bool IsAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -46,10 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string win = Utf8ToWin(text);
     Check(win.size() <= size, "UTF-8 conversion never grows");
     Check(!IsAscii(text) || win == text, "UTF-8 conversion keeps ASCII");
+    Check(size == 0 || !win.empty(), "UTF-8 conversion never empties a text");
 
     const std::string charset = GetCharset(text);
-    Check(std::find(std::begin(kCharsets), std::end(kCharsets), charset) != std::end(kCharsets),
-          "GetCharset gives a known name", charset);
+    Check(std::none_of(charset.begin(), charset.end(), [](char c) { return c >= 'a' && c <= 'z'; }),
+          "GetCharset gives an upper-case name", charset);
 
     if (size < 1)
         return 0;

@@ -47,6 +47,13 @@ std::string Zeros(size_t n) {
     return std::string(n, '\0');
 }
 
+std::string AllBytes() {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.push_back(static_cast<char>(i));
+    return bytes;
+}
+
 } // namespace
 
 TEST(BodyReception, FixtureMessagesYieldTheirBodyAndParts) {
@@ -76,6 +83,17 @@ TEST(BodyReception, FixtureMessagesYieldTheirBodyAndParts) {
          {},
          ""},
         {"uue_unrecognized.eml", {"kept line"}, {}, "Unrecognized UUE encoding scheme."},
+        // A multipart cut off after a boundary line ends with the message.
+        {"mime_cut_after_boundary.eml",
+         {"Preamble"},
+         {{'T', "text/plain", "", "Hello\r\n"}, {'A', "application/octet-stream", "all.bin", AllBytes()}},
+         ""},
+        {"mime_base64_uneven_lines.eml",
+         {"Preamble"},
+         {{'A', {}, "all.bin", AllBytes()},
+          {'A', {}, "four.bin", std::string("\0\1\2\3", 4)},
+          {'T', {}, "", "Hello wor\r\n"}},
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);

@@ -48,6 +48,13 @@ std::string Lines(std::initializer_list<const char*> lines) {
     return wire;
 }
 
+std::string Join(const std::vector<std::string>& lines) {
+    std::string wire;
+    for (const std::string& line : lines)
+        wire.append(line).append("\r\n");
+    return wire;
+}
+
 // The part decoders of these tests: the MIME decoder alone.
 const TIdMessageDecoderList& MimeOnly() {
     static TIdMessageDecoderList list;
@@ -122,6 +129,20 @@ TEST(MimeDecoderMessages, FixturesYieldTheirBodyAndParts) {
          {"Preamble"},
          {{'T', "text/plain", "", "Hello\r\n"}, {'A', "application/octet-stream", "", AllBytes()}},
          1},
+        // Cut off after a boundary line: the header that never came makes no
+        // part, the parts before stay.
+        {"mime_cut_after_boundary.eml",
+         {"Preamble"},
+         {{'T', "text/plain", "", "Hello\r\n"}, {'A', "application/octet-stream", "all.bin", AllBytes()}},
+         1},
+        // Base64 lines cut without regard to the groups, one with a trailing
+        // blank; a part's leftover is dropped at its end.
+        {"mime_base64_uneven_lines.eml",
+         {"Preamble"},
+         {{'A', "application/octet-stream", "all.bin", AllBytes()},
+          {'A', "application/octet-stream", "four.bin", FourBytes},
+          {'T', "text/plain", "", "Hello wor\r\n"}},
+         0},
         // A multipart whose own transfer encoding is 8bit: every part still
         // has its header read and its content decoded.
         {"mime_8bit_multipart.eml",
@@ -197,50 +218,129 @@ TEST(MimeDecoderMessages, LeadingDotIsRemovedFromEveryContentLine) {
     ExpectParts(message, {{'T', "", "", ".\r\n..\r\n.x\r\nx\r\n"}, {'T', "", "", ".A\r\n..\r\n"}});
 }
 
-TEST(MimeDecoderMessages, UnevenBase64LineFailsTheMessage) {
-    const char* badLines[] = {"AAECA", "AAECAw", "AAECAw="};
-    for (const char* bad : badLines) {
-        // Once inside a multipart, once as a single-part body.
-        const std::string wires[] = {
-            Lines({"Content-Type: multipart/mixed; boundary=z", "", "--z", "", "kept", "--z",
-                   "Content-Type: application/octet-stream", "Content-Transfer-Encoding: base64", "",
-                   "AAECAw==", bad, "unread", "--z--", "."}),
-            Lines({"Content-Transfer-Encoding: base64", "", "AAECAw==", bad, "unread", "."}),
+// Base64 content is one stream however its lines are cut, in a part of a
+// multipart and as the whole body of a single-part message alike.
+TEST(MimeDecoderMessages, Base64LinesOfAnyLengthDecodeAsOneStream) {
+    const std::string bytes = test::PatternBytes(1000, 3);
+    const std::string single = test::Base64Lines(bytes);
+    std::string encoded;
+    for (char c : single) {
+        if (c != '\r' && c != '\n')
+            encoded += c;
+    }
+    for (size_t length : {76, 75, 77, 57, 13, 1}) {
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < encoded.size(); i += length)
+            lines.push_back(encoded.substr(i, length));
+        const std::vector<std::string> wires = {
+            "Content-Type: multipart/mixed; boundary=z\r\n\r\n--z\r\n\r\nkept\r\n--z\r\n"
+            "Content-Type: application/octet-stream; name=p.bin\r\nContent-Transfer-Encoding: "
+            "base64\r\n\r\n" +
+                Join(lines) + "--z\r\n\r\nafter\r\n--z--\r\n.\r\nNEXT\r\n",
+            "Content-Type: application/octet-stream; name=p.bin\r\nContent-Transfer-Encoding: "
+            "base64\r\n\r\n" +
+                Join(lines) + ".\r\nNEXT\r\n",
         };
-        for (size_t i = 0; i < std::size(wires); ++i) {
-            SCOPED_TRACE(std::string(bad) + (i == 0 ? " in a multipart" : " in a single part"));
+        for (size_t i = 0; i < wires.size(); ++i) {
+            SCOPED_TRACE("lines of " + std::to_string(length) +
+                         (i == 0 ? " in a multipart" : " in a single part"));
             TIdMessage message;
             TLocalReception receiver(&MimeOnly(), wires[i]);
-            try {
-                receiver.Retrieve(message);
-                ADD_FAILURE() << "no exception";
-            } catch (const EIdException& e) {
-                EXPECT_EQ(e.Message(), "Uneven size in DecodeToStream.");
-            }
-            // The parts completed before stay, the failing one is not added,
-            // and reading stopped at the bad line.
+            receiver.Retrieve(message);
             if (i == 0)
-                ExpectParts(message, {{'T', "", "", "kept\r\n"}});
+                ExpectParts(
+                    message,
+                    {{'T', "", "", "kept\r\n"}, {'A', {}, "p.bin", bytes}, {'T', "", "", "after\r\n"}});
             else
-                EXPECT_EQ(message.MessageParts().Count(), 0);
-            EXPECT_EQ(receiver.NextLine(), "unread");
+                ExpectParts(message, {{'A', {}, "p.bin", bytes}});
+            EXPECT_EQ(receiver.NextLine(), "NEXT");
         }
     }
 }
 
-TEST(MimeDecoderMessages, MessageEndingInsideAPartHeaderFails) {
-    TIdMessage message;
-    TLocalReception receiver(&MimeOnly(),
-                             Lines({"Content-Type: multipart/mixed; boundary=h", "", "--h", "", "first",
-                                    "--h", "Content-Type: text/plain", ".", "after the message"}));
-    try {
-        receiver.Retrieve(message);
-        ADD_FAILURE() << "no exception";
-    } catch (const EIdException& e) {
-        EXPECT_EQ(e.Message(), "Unknown Message Part Type.");
+// What is left over at the end of a part (the boundary line, the closing
+// boundary line, the end of the message) makes no bytes and is dropped, so
+// the next part starts clean; an uneven line loses its trailing blanks.
+TEST(MimeDecoderMessages, Base64LeftoverAtThePartsEndIsDropped) {
+    struct TCase {
+        std::vector<const char*> lines;
+        std::string bytes;
+    };
+    const std::string sevenBytes("\x00\x01\x02\x03\x00\x01\x02", 7);
+    const std::vector<TCase> cases = {
+        {{"AAECAw==", "AAECA"}, sevenBytes},    {{"AAECAw==", "AAECAw"}, sevenBytes},
+        {{"AAECAw==", "AAECAw="}, sevenBytes},  {{"AAE", "CAw=="}, FourBytes},
+        {{"AAECA ", "w=="}, FourBytes},         {{"AAECA \t", "", "w==  "}, FourBytes},
+        {{"AAE", "", "CAw==", "A"}, FourBytes},
+    };
+    for (const TCase& c : cases) {
+        std::string content;
+        for (const char* line : c.lines)
+            content.append(line).append("\r\n");
+        // Each leftover would spoil the next part's "QUJD" if it were kept.
+        const std::string wires[] = {
+            "Content-Type: multipart/mixed; boundary=z\r\n\r\n--z\r\n"
+            "Content-Type: application/octet-stream; name=a.bin\r\nContent-Transfer-Encoding: "
+            "base64\r\n\r\n" +
+                content +
+                "--z\r\nContent-Type: application/octet-stream; name=b.bin\r\n"
+                "Content-Transfer-Encoding: base64\r\n\r\nQUJD\r\n" +
+                content + "--z--\r\nepilogue\r\n.\r\nNEXT\r\n",
+            "Content-Type: application/octet-stream; name=a.bin\r\nContent-Transfer-Encoding: "
+            "base64\r\n\r\n" +
+                content + ".\r\nNEXT\r\n",
+        };
+        for (size_t i = 0; i < std::size(wires); ++i) {
+            SCOPED_TRACE(content + (i == 0 ? " in a multipart" : " in a single part"));
+            TIdMessage message;
+            TLocalReception receiver(&MimeOnly(), wires[i]);
+            receiver.Retrieve(message);
+            if (i == 0) {
+                ExpectParts(message, {{'A', {}, "a.bin", c.bytes}, {'A', {}, "b.bin", "ABC" + c.bytes}});
+                EXPECT_EQ(message.Body().Lines(), std::vector<std::string>{"epilogue"});
+            } else {
+                ExpectParts(message, {{'A', {}, "a.bin", c.bytes}});
+            }
+            EXPECT_EQ(receiver.NextLine(), "NEXT");
+        }
     }
-    ExpectParts(message, {{'T', "", "", "first\r\n"}});
-    EXPECT_EQ(receiver.NextLine(), "after the message");
+}
+
+// A multipart cut off inside a part header (its last boundary never came):
+// the parts read before stay, the cut-off header makes no part, and the next
+// message on the same source is read in step.
+TEST(MimeDecoderMessages, MessageEndingInsideAPartHeaderKeepsTheEarlierParts) {
+    const std::vector<std::vector<const char*>> cuts = {
+        {},
+        {"Content-Type: text/plain"},
+        {"Content-Type: multipart/alternative;", "\tboundary=inner"},
+        {"Content-Disposition: attachment; filename=late.bin", "Content-Transfer-Encoding: base64"},
+    };
+    for (const auto& cut : cuts) {
+        std::string wire =
+            Lines({"Subject: cut", "Content-Type: multipart/mixed; boundary=h", "", "Preamble", "--h", "",
+                   "first", "--h", "Content-Type: application/octet-stream; name=f.bin",
+                   "Content-Transfer-Encoding: base64", "", "AAECAw==", "--h"});
+        for (const char* line : cut)
+            wire.append(line).append("\r\n");
+        wire += Lines({".", "Subject: second", "", "second body", ".", "after the messages"});
+        SCOPED_TRACE(wire);
+
+        TLocalReception receiver(&MimeOnly(), wire);
+        TIdMessage message;
+        receiver.Retrieve(message);
+        EXPECT_EQ(message.Body().Lines(), std::vector<std::string>{"Preamble"});
+        ExpectParts(message, {{'T', "", "", "first\r\n"}, {'A', {}, "f.bin", FourBytes}});
+        // The cut-off header pushed no boundary.
+        EXPECT_EQ(message.BoundaryStack().Count(), 1);
+
+        TIdMessage second;
+        receiver.Retrieve(second);
+        EXPECT_EQ(second.Subject(), "second");
+        EXPECT_EQ(second.Body().Lines(), std::vector<std::string>{"second body"});
+        EXPECT_EQ(second.MessageParts().Count(), 0);
+        EXPECT_EQ(receiver.NextLine(), "after the messages");
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -400,16 +500,36 @@ TEST(MimeDecoderUnits, PartHeaderEntriesAndBoundaryPush) {
     EXPECT_FALSE(inner->WholeBodyEncoded());
 }
 
-TEST(MimeDecoderUnits, EndOfMessageInsideHeaderLeavesKindUnknown) {
-    TIdMessage message;
-    TMemoryStream stream;
-    stream.Write(Lines({"Content-Disposition: attachment", "."}));
-    stream.Seek(0, TSeekOrigin::Beginning);
-    TIdStreamLineSource source(stream);
-    TIdMessageDecoderMIME decoder(message);
-    decoder.SetLineSource(source);
-    decoder.ReadPartHeader();
-    EXPECT_EQ(decoder.PartKind(), TIdPartKind::PartUnknown);
+TEST(MimeDecoderUnits, EndOfMessageInsideHeaderIsReported) {
+    struct TCase {
+        std::vector<const char*> lines;
+        bool endedInHeader;
+        TIdPartKind kind;
+    };
+    const std::vector<TCase> cases = {
+        {{"."}, true, TIdPartKind::PartUnknown},
+        {{"Content-Disposition: attachment", "."}, true, TIdPartKind::PartUnknown},
+        {{"Content-Disposition: attachment", "", "."}, false, TIdPartKind::PartAttachment},
+        {{"", "."}, false, TIdPartKind::PartText},
+        // Only the line "." ends the message.
+        {{"..", ". ", ""}, false, TIdPartKind::PartText},
+    };
+    for (const TCase& c : cases) {
+        std::string wire;
+        for (const char* line : c.lines)
+            wire.append(line).append("\r\n");
+        SCOPED_TRACE(wire);
+        TIdMessage message;
+        TMemoryStream stream;
+        stream.Write(wire);
+        stream.Seek(0, TSeekOrigin::Beginning);
+        TIdStreamLineSource source(stream);
+        TIdMessageDecoderMIME decoder(message);
+        decoder.SetLineSource(source);
+        decoder.ReadPartHeader();
+        EXPECT_EQ(decoder.MessageEndedInHeader(), c.endedInHeader);
+        EXPECT_EQ(decoder.PartKind(), c.kind);
+    }
 }
 
 // Content is decoded and written as each line arrives: one write per content
@@ -422,6 +542,8 @@ TEST(MimeDecoderUnits, OneWritePerContentLine) {
     };
     const std::vector<TCase> cases = {
         {"base64", {"QUJD", "", "REVG", "R0g=", "--q--"}, {"ABC", "DEF", "GH"}},
+        // A line that completes no group writes nothing.
+        {"base64", {"QUJDR", "EV", "G", "R0g=Q", "--q--"}, {"ABC", "DEF", "GH"}},
         {"quoted-printable", {"a=3D", "b=", "c", "--q--"}, {"a=\r\n", "b", "c\r\n"}},
         {"8bit", {"one", "", ".two", "--q--"}, {"one\r\n", "\r\n", "two\r\n"}},
     };

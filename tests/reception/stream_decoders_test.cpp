@@ -50,6 +50,19 @@ std::string DecodeLines(TIdDecoder& decoder, const std::vector<std::string>& lin
     return out.DataString();
 }
 
+// Feeds each line to DecodeLine, as the MIME part decoder does; every call
+// with output must write once.
+std::string DecodeCarrying(TIdDecoderMIME& decoder, const std::vector<std::string>& lines) {
+    TCountingStream out;
+    for (const auto& line : lines) {
+        int before = out.Writes;
+        auto sizeBefore = out.Size();
+        decoder.DecodeLine(line, out);
+        EXPECT_EQ(out.Writes - before, out.Size() > sizeBefore ? 1 : 0) << "line: " << line;
+    }
+    return out.DataString();
+}
+
 std::string DecodeWhole(TIdDecoder& decoder, const std::string& text) {
     TCountingStream out;
     decoder.Decode(text, out);
@@ -85,17 +98,27 @@ std::string EncodeGroups(std::string_view data, const std::string& alphabet) {
     return out;
 }
 
-// Base64 in lines of 76 characters, "=" padding.
-std::vector<std::string> EncodeBase64Lines(std::string_view data) {
+// Base64 as one text, "=" padding.
+std::string EncodeBase64(std::string_view data) {
     std::string text = EncodeGroups(data, kBase64);
     if (data.size() % 3 == 1)
         text.replace(text.size() - 2, 2, "==");
     else if (data.size() % 3 == 2)
         text.back() = '=';
+    return text;
+}
+
+// Cut into lines of `length` characters, the last one shorter.
+std::vector<std::string> SplitLines(const std::string& text, size_t length) {
     std::vector<std::string> lines;
-    for (size_t i = 0; i < text.size(); i += 76)
-        lines.push_back(text.substr(i, 76));
+    for (size_t i = 0; i < text.size(); i += length)
+        lines.push_back(text.substr(i, length));
     return lines;
+}
+
+// Base64 in lines of 76 characters, "=" padding.
+std::vector<std::string> EncodeBase64Lines(std::string_view data) {
+    return SplitLines(EncodeBase64(data), 76);
 }
 
 // Uuencode or xxencode data lines: a length character, then the groups.
@@ -196,9 +219,89 @@ TEST(DecoderMIME, Table) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(Join(r.lines, "|"));
-        TIdDecoderMIME whole, byLine;
+        TIdDecoderMIME whole, byLine, carrying;
         EXPECT_EQ(DecodeWhole(whole, Join(r.lines, "")), r.expected);
         EXPECT_EQ(DecodeLines(byLine, r.lines), r.expected);
+        // Whole lines leave nothing to carry and decode exactly the same.
+        EXPECT_EQ(DecodeCarrying(carrying, r.lines), r.expected);
+        EXPECT_EQ(carrying.Carried(), "");
+    }
+}
+
+// Encoders cut base64 lines anywhere: what is past a line's last whole group
+// goes in front of the next line.
+TEST(DecoderMIME, LinesCarryTheirLeftoverToTheNextLine) {
+    struct Row {
+        std::vector<std::string> lines;
+        std::string expected;
+        std::string carried; // left at the end, for the next line
+    } rows[] = {
+        {{"QUJDQ", "UJD"}, "ABCABC", ""},
+        {{"Q", "U", "J", "D"}, "ABC", ""},
+        {{"QUJDQU", "JDQ", "UJD"}, "ABCABCABC", ""},
+        {{"QUJDQUJ", "DQUJD"}, "ABCABCABC", ""},
+        {{"QU", "", "JD"}, "ABC", ""},  // a blank line keeps what is carried
+        {{"QQ=", "=QUJD"}, "AABC", ""}, // fill characters cut from their group
+        {{"QUJDQU"}, "ABC", "QU"},
+        {{"QUJDQUJ"}, "ABC", "QUJ"},
+        {{"Q"}, "", "Q"},
+        // Trailing blanks and TABs of an uneven line are dropped before the
+        // cut, with or without something carried in front.
+        {{"QUJDQ ", "UJD"}, "ABCABC", ""},
+        {{"QUJDQ \t", "UJD"}, "ABCABC", ""},
+        {{"QUJDQ \t\t\t", "UJD"}, "ABCABC", ""},
+        {{"QUJD "}, "ABC", ""},
+        {{"QUJD\t\t\t"}, "ABC", ""},
+        {{"QU", "JD "}, "ABC", ""},
+        {{"QUJDQ", " ", "UJD"}, "ABCABC", ""},
+        {{"QUJ \t", "D"}, "ABC", ""},
+        // A whole line keeps its blank, a character outside the alphabet.
+        {{"QUJ "}, "AB\xff", ""},
+        {{"Q", "UJ "}, "AB\xff", ""},
+        // Blanks inside a line are not trailing.
+        {{"QU JD"}, "A\x7f\xc9", "D"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(Join(r.lines, "|"));
+        TIdDecoderMIME decoder;
+        EXPECT_EQ(DecodeCarrying(decoder, r.lines), r.expected);
+        EXPECT_EQ(decoder.Carried(), r.carried);
+    }
+}
+
+TEST(DecoderMIME, EndStreamDropsTheLeftoverAndDecodeIgnoresIt) {
+    TIdDecoderMIME decoder;
+    TCountingStream out;
+    decoder.DecodeLine("QUJDQU", out);
+    ASSERT_EQ(decoder.Carried(), "QU");
+    // Decode takes its text as complete, leaving the carried characters be.
+    decoder.Decode("REVG", out);
+    EXPECT_EQ(decoder.Carried(), "QU");
+    EXPECT_THROW(decoder.Decode("REV", out), EIdException);
+    EXPECT_EQ(decoder.Carried(), "QU");
+
+    decoder.EndStream();
+    EXPECT_EQ(decoder.Carried(), "");
+    decoder.DecodeLine("R0hJ", out);
+    EXPECT_EQ(out.DataString(), "ABCDEFGHI");
+    EXPECT_EQ(out.Writes, 3);
+}
+
+// One stream cut into lines of any length decodes to exactly the bytes of
+// the whole, one write per line that completes a group.
+TEST(DecoderMIME, StreamCutIntoLinesOfAnyLengthDecodesAsTheWhole) {
+    const size_t lineLengths[] = {76, 75, 77, 72, 61, 13, 5, 3, 2, 1};
+    for (size_t size : {0, 1, 2, 3, 100, 1000, 1001, 1002}) {
+        const std::string data = RandomBytes(size, static_cast<unsigned>(size) + 11);
+        const std::string text = EncodeBase64(data);
+        for (size_t length : lineLengths) {
+            SCOPED_TRACE(std::to_string(size) + " bytes in lines of " + std::to_string(length));
+            TIdDecoderMIME decoder;
+            const std::string decoded = DecodeCarrying(decoder, SplitLines(text, length));
+            EXPECT_EQ(decoded.size(), data.size());
+            EXPECT_TRUE(decoded == data);
+            EXPECT_EQ(decoder.Carried(), "");
+        }
     }
 }
 

@@ -1,0 +1,80 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
+#pragma once
+// Text in a declared charset read into the program's Windows-1251:
+//
+//   UTF-8, UTF8                 RFC 3629 (platform/Utf8.h)
+//   KOI8-R                      KoiToWin
+//   WINDOWS-1251, CP1251        already Windows-1251: as it is
+//   US-ASCII, no name, a name   the bytes as they are
+//   the C library cannot read
+//   ISO-8859-1, LATIN1          read as Windows-1252, which is what mail
+//                               software writes under that label
+//   any other name iconv knows  to Unicode by iconv, then Windows-1251
+//
+// Names compare without regard to case; an RFC 2231 language suffix
+// ("utf-8*ru") is not part of the name. Whatever Windows-1251 lacks, and every
+// byte the charset cannot read, becomes "?".
+
+#include "platform/Streams.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace varnok {
+
+class TCharsetToWin {
+  public:
+    explicit TCharsetToWin(std::string_view charset);
+    ~TCharsetToWin();
+    TCharsetToWin(const TCharsetToWin&) = delete;
+    TCharsetToWin& operator=(const TCharsetToWin&) = delete;
+
+    // Appends the Windows-1251 form of the next piece of the text to `out`.
+    // The pieces may be cut anywhere: a character cut by the end of a piece
+    // waits for the next.
+    void Convert(std::string_view piece, std::string& out);
+    // The end of the text: a character still cut off becomes "?".
+    void Finish(std::string& out);
+
+    // True when the bytes come out as they went in.
+    [[nodiscard]] bool PassesThrough() const;
+
+    // Longest charset name handed to the C library; a longer one is unknown.
+    static constexpr size_t MaxNameLength = 64;
+
+    // How one kind of charset is read; defined beside the conversion.
+    class TReader;
+
+  private:
+    std::unique_ptr<TReader> reader_;
+};
+
+// A stream that writes what it is given, read by a charset, to another stream.
+// Write-only.
+class TCharsetStream : public TStream {
+  public:
+    TCharsetStream(std::string_view charset, TStream& destination)
+        : converter_(charset), destination_(destination) {}
+    void Write(const void* buffer, size_t count) override;
+    using TStream::Write;
+    // The end of the text; call before the destination is flushed.
+    void Finish();
+
+    size_t Read(void* buffer, size_t count) override;
+    int64_t Size() const override { return written_; }
+    int64_t Position() const override { return written_; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+
+  private:
+    TCharsetToWin converter_;
+    TStream& destination_;
+    std::string converted_; // reused from write to write
+    int64_t written_ = 0;
+};
+
+// The whole of a text in one call.
+[[nodiscard]] std::string CharsetToWin(std::string_view charset, std::string_view text);
+
+} // namespace varnok

@@ -1,0 +1,47 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
+#pragma once
+// UTF-8 as RFC 3629 defines it, read into the program's Windows-1251 text.
+// Every well-formed sequence of one to four bytes is one character; a
+// character Windows-1251 lacks becomes "?". Each maximal subpart of an
+// ill-formed sequence (a stray continuation byte, a cut sequence, an overlong
+// form, a surrogate, a value above U+10FFFF) becomes one "?", as Python's and
+// ICU's decoders substitute, and the text around it stays. A non-empty text
+// therefore never converts to an empty one.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace varnok {
+
+// What the bytes at the front of a text are.
+struct TUtf8Sequence {
+    enum class TKind {
+        Character, // `Length` bytes give `CodePoint`
+        IllFormed, // `Length` bytes (a maximal subpart) are one "?"
+        Cut,       // `Length` bytes begin a sequence that the text's end cuts off
+    };
+    TKind Kind;
+    size_t Length;
+    char32_t CodePoint;
+};
+
+// Reads the sequence at the front of `bytes` (at least one byte).
+[[nodiscard]] TUtf8Sequence ReadUtf8Sequence(std::string_view bytes);
+
+// Converts a text that may come in pieces cut anywhere: a sequence cut by the
+// end of a piece waits for the next.
+class TUtf8ToCp1251 {
+  public:
+    // Appends the Windows-1251 form of `piece` to `out`.
+    void Convert(std::string_view piece, std::string& out);
+    // The end of the text: a sequence still waiting becomes one "?".
+    void Finish(std::string& out);
+
+  private:
+    char held_[4] = {};
+    size_t heldCount_ = 0;
+};
+
+} // namespace varnok
