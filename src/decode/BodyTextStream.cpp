@@ -62,7 +62,7 @@ void TBodyTextDecoder::QuotedPrintable(std::string text, bool last) {
 
 void TBodyTextDecoder::Base64(std::string text, bool last) {
     if (!base64_)
-        return Charset(std::move(text), last);
+        return Charset(text, last);
     // After the end nothing more is decoded, but the steps after this one
     // still learn where the body ends.
     if (base64Ended_)
@@ -94,7 +94,7 @@ void TBodyTextDecoder::Base64(std::string text, bool last) {
     Charset(DecodeBase64(text), last);
 }
 
-void TBodyTextDecoder::Charset(std::string text, bool last) {
+void TBodyTextDecoder::Charset(const std::string& text, bool last) {
     converted_.clear();
     charset_.Convert(text, converted_);
     if (last)

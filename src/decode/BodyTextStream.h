@@ -35,7 +35,7 @@ class TBodyTextDecoder {
   private:
     void QuotedPrintable(std::string text, bool last);
     void Base64(std::string text, bool last);
-    void Charset(std::string text, bool last);
+    void Charset(const std::string& text, bool last);
 
     bool qp_, base64_;
     TCharsetToWin charset_;

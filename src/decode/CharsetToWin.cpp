@@ -175,7 +175,8 @@ std::unique_ptr<TReader> ReaderFor(std::string_view charset) {
     if (name == "WINDOWS-1251" || name == "CP1251" || name == "US-ASCII" || !PlausibleName(name))
         return std::make_unique<TAsItIs>();
     const iconv_t cd = iconv_open("UTF-32LE", name.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    // iconv_open's failure is the pointer whose bits are all set.
+    if (reinterpret_cast<intptr_t>(cd) == -1)
         return std::make_unique<TAsItIs>();
     return std::make_unique<TIconvReader>(cd);
 }

@@ -174,9 +174,11 @@ std::string DecodeMimeWord(std::string_view value) {
     }
     words.Flush();
     out.append(current);
-    for (auto tail = tails.rbegin(); tail != tails.rend(); ++tail)
-        if (!tail->empty())
-            out.append(1, ' ').append(*tail);
+    // A later word's tail comes before an earlier one's.
+    std::reverse(tails.begin(), tails.end());
+    for (const std::string& tail : tails)
+        if (!tail.empty())
+            out.append(1, ' ').append(tail);
     return out;
 }
 
