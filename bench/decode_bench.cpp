@@ -225,7 +225,8 @@ BENCHMARK(BM_Utf8ToWin_Emoji)->Unit(benchmark::kMillisecond);
 
 // Other charsets: Russian prose written in each (by iconv), read back.
 std::string InCharset(const char* charset, const std::string& utf8) {
-    iconv_t cd = iconv_open(charset, "UTF-8");
+    // What the charset lacks ("—", "№") becomes "?".
+    iconv_t cd = iconv_open((std::string(charset) + "//TRANSLIT").c_str(), "UTF-8");
     std::string out(utf8.size() * 2 + 16, '\0');
     char* in = const_cast<char*>(utf8.data());
     size_t inLeft = utf8.size();

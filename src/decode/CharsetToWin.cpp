@@ -132,7 +132,7 @@ class TIconvReader final : public TCharsetToWin::TReader {
         for (size_t i = 0; i + 4 <= bytes; i += 4) {
             const char32_t cp = char32_t{u[i]} | char32_t{u[i + 1]} << 8 | char32_t{u[i + 2]} << 16 |
                                 char32_t{u[i + 3]} << 24;
-            out += UnicodeToCp1251(cp);
+            out += Cp1251ByteOf(cp);
         }
     }
 

@@ -58,6 +58,10 @@ constexpr TLead LeadOf(unsigned char lead) {
 
 } // namespace
 
+char Cp1251ByteOf(char32_t cp) {
+    return ToCp1251(BasicPlaneBytes(), cp);
+}
+
 TUtf8Sequence ReadUtf8Sequence(std::string_view bytes) {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const unsigned char lead = in[0];
@@ -106,9 +110,28 @@ void TUtf8ToCp1251::Convert(std::string_view piece, std::string& out) {
     char* o = out.data() + start;
     size_t i = 0;
     while (i < size) {
-        if (in[i] < 0x80) {
-            *o++ = static_cast<char>(in[i++]);
+        const unsigned char lead = in[i];
+        if (lead < 0x80) {
+            *o++ = static_cast<char>(lead);
+            ++i;
             continue;
+        }
+        // Well-formed two- and three-byte sequences, nearly all of Cyrillic
+        // text, are read here; everything else by the table of sequences.
+        if (lead >= 0xC2 && lead <= 0xDF && i + 1 < size && (in[i + 1] & 0xC0) == 0x80) {
+            *o++ = bytes[((lead & 0x1Fu) << 6) | (in[i + 1] & 0x3Fu)];
+            i += 2;
+            continue;
+        }
+        if ((lead & 0xF0) == 0xE0 && i + 2 < size && (in[i + 1] & 0xC0) == 0x80 &&
+            (in[i + 2] & 0xC0) == 0x80) {
+            const char32_t cp = ((lead & 0x0Fu) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3Fu);
+            // Not overlong, not a surrogate.
+            if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+                *o++ = bytes[cp];
+                i += 3;
+                continue;
+            }
         }
         const TUtf8Sequence s = ReadUtf8Sequence(piece.substr(i));
         if (s.Kind == TUtf8Sequence::TKind::Cut) {

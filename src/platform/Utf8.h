@@ -27,6 +27,10 @@ struct TUtf8Sequence {
     char32_t CodePoint;
 };
 
+// The Windows-1251 byte of a character, "?" where the code page has none: one
+// table lookup (UnicodeToCp1251 gives the same, more slowly).
+[[nodiscard]] char Cp1251ByteOf(char32_t cp);
+
 // Reads the sequence at the front of `bytes` (at least one byte).
 [[nodiscard]] TUtf8Sequence ReadUtf8Sequence(std::string_view bytes);
 
