@@ -42,7 +42,7 @@ std::string Win(const std::string& utf8) {
 }
 
 struct TRow {
-    const char* charset;  // as declared
+    std::string charset;  // as declared
     std::string text;     // the bytes as they come
     std::string expected; // Windows-1251
 };
@@ -69,7 +69,7 @@ std::vector<TRow> Rows() {
         // A name that could steer the C library is no charset name.
         {"UTF-8//IGNORE", "\xD0\x9F", "\xD0\x9F"},
         {"../../tmp/x", privet, privet},
-        {std::string(TCharsetToWin::MaxNameLength + 1, 'A').c_str(), privet, privet},
+        {std::string(TCharsetToWin::MaxNameLength + 1, 'A'), privet, privet},
         // ISO-8859-1 is read as Windows-1252.
         {"ISO-8859-1", "caf\xE9", "caf?"},
         {"iso-8859-1", "\x93quoted\x94 \x85 \x80", Win("“quoted” … €")},
