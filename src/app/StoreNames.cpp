@@ -7,10 +7,15 @@
 
 namespace varnok {
 
+bool IsControlByte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= 0x01 && b <= 0x1F) || b == 0x7F || b == 0x98;
+}
+
 std::string MakeDirName(std::string_view text) {
     std::string name(text);
     for (char& c : name)
-        if (c == '"' || c == '\'' || c == ':' || c == '<' || c == '>')
+        if (c == '"' || c == '\'' || c == ':' || c == '<' || c == '>' || IsControlByte(c))
             c = '~';
     return name;
 }
@@ -43,7 +48,11 @@ std::string AttachmentBaseName(std::string_view fileName) {
     // Without a name the attachment would be written over the folder itself.
     if (fileName.empty())
         return "attachment";
-    return ReplaceBadChars(fileName, '_');
+    std::string name = ReplaceBadChars(fileName, '_');
+    for (char& c : name)
+        if (IsControlByte(c))
+            c = '_';
+    return name;
 }
 
 std::string PictureExtension(std::string_view firstBytes) {

@@ -11,8 +11,14 @@
 
 namespace varnok {
 
-// Double quote, apostrophe, colon, less-than and greater-than become "~", one
-// for one; nothing else changes.
+// A control character on disk: listing the folder in a terminal would run
+// the sender's escape sequences. The bytes 0x01..0x1F and 0x7F, and 0x98,
+// which Windows-1251 leaves undefined (it stands for a control character).
+// NUL is no character of a name at all and is refused on its own.
+[[nodiscard]] bool IsControlByte(char c);
+
+// Double quote, apostrophe, colon, less-than, greater-than and every control
+// byte become "~", one for one; nothing else changes.
 [[nodiscard]] std::string MakeDirName(std::string_view text);
 
 // A folder name that could lead outside the mail folder or be cut short by
@@ -49,8 +55,8 @@ struct TFolderChoice {
                                            const std::function<bool(const std::string&)>& exists);
 
 // The attachment's name in the message folder before collisions: its file
-// name with the characters unfit for file names replaced by "_", or
-// "attachment" when it came without one.
+// name with the characters unfit for file names (ReplaceBadChars) and the
+// control bytes replaced by "_", or "attachment" when it came without one.
 [[nodiscard]] std::string AttachmentBaseName(std::string_view fileName);
 
 // The extension given to an attachment without one, from up to its first five

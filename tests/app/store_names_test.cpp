@@ -4,6 +4,7 @@
 // cumulative collision names, the refused names, and the type test of
 // attachments without an extension.
 
+#include "app/ReplaceBadChars.h"
 #include "app/StoreNames.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,27 @@ namespace {
 TEST(StoreNamesTest, MakeDirNameReplacesOnlyQuotesColonsAndAngles) {
     EXPECT_EQ(MakeDirName("_OT_\"Ann\" <a@b.c>_O_It's: x/y\\z*?|_DATE_13:15:02"),
               "_OT_~Ann~ ~a@b.c~_O_It~s~ x/y\\z*?|_DATE_13~15~02");
+}
+
+// Every byte: the five punctuation characters and the control bytes become
+// "~" in a folder name and the control bytes "_" in a file name; everything
+// else, NUL (refused on its own) and the Cyrillic letters included, stays.
+TEST(StoreNamesTest, ControlBytesNeverReachANameOnDisk) {
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        const bool control = (b >= 0x01 && b <= 0x1F) || b == 0x7F || b == 0x98;
+        SCOPED_TRACE(b);
+        EXPECT_EQ(IsControlByte(c), control);
+        const std::string text = std::string("a") + c + "b";
+        const bool punctuation = c == '"' || c == '\'' || c == ':' || c == '<' || c == '>';
+        EXPECT_EQ(MakeDirName(text), control || punctuation ? "a~b" : text);
+        const std::string file = AttachmentBaseName(text);
+        if (control)
+            EXPECT_EQ(file, "a_b");
+        else
+            EXPECT_EQ(file, ReplaceBadChars(text, '_'));
+    }
+    EXPECT_EQ(MakeDirName("_OT_\x1B[31mred\x1B[0m\a_O_\t\r\n_DATE_"), "_OT_~[31mred~[0m~_O_~~~_DATE_");
 }
 
 TEST(StoreNamesTest, UnsafeNames) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,48 @@ TEST_F(CliFetchTest, StoresAttachmentsAndDeletesWhatWasStoredOrOnlyHighlighted) 
                                       "1\tdeleted", "2\tdeleted", "3\tdeleted"}));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(server_->Count(), 0);
+}
+
+// Control characters a sender puts in a subject, a name or an attachment's
+// file name never reach a name on disk, and the report prints exactly the
+// names on disk: a script opens every path it is told about.
+TEST_F(CliFetchTest, HostileNamesAreSafeOnDiskAndReportedAsTheyAre) {
+    server_->AddMessage(
+        "From: a\tb <x@example.org>\r\nSubject: \x1B[31mred\x1B[0m\a \x98 \x7F end\r\n\r\nx\r\n");
+    server_->AddMessage(
+        "From: c@example.org\r\nSubject: =?utf-8?Q?line=0Dbreak=0Aand=09tab=1B]0;title=07?=\r\n\r\ny\r\n");
+    server_->AddMessage(MultipartMessage("From: d@example.org\r\nSubject: files\r\n",
+                                         {AttachmentPart("bell\a\x1B[2J.txt", "one"),
+                                          AttachmentPart("tab\tname\x7F.bin", "two")}));
+
+    const TRun run = RunCli(Args({"all"}), server_->Password());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const TLines lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    TLines folders;
+    for (const std::string& line : lines) {
+        TLines cells;
+        for (size_t from = 0;;) {
+            const size_t tab = line.find('\t', from);
+            cells.push_back(line.substr(from, tab - from));
+            if (tab == std::string::npos)
+                break;
+            from = tab + 1;
+        }
+        ASSERT_GE(cells.size(), 4u) << line;
+        EXPECT_EQ(cells[1], "stored");
+        folders.push_back(cells[2]);
+        for (size_t i = 2; i < cells.size(); ++i) {
+            for (char c : cells[i])
+                EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << line;
+            const std::string path = mailDir_ + "/" + cells[2] + (i > 2 ? "/" + cells[i] : "");
+            EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        }
+    }
+    EXPECT_EQ(folders, (TLines{"_OT_a~b ~x@example.org~_O_~[31mred~[0m~ ~ ~ end_DATE_",
+                               "_OT_c@example.org_O_line~break~and~tab~]0;title~_DATE_",
+                               "_OT_d@example.org_O_files_DATE_"}));
+    EXPECT_EQ(lines[2], "3\tstored\t_OT_d@example.org_O_files_DATE_\tbell__[2J.txt\ttab_name_.bin");
 }
 
 TEST_F(CliFetchTest, UsageErrorsAndAnEmptyMailbox) {
