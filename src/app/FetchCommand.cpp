@@ -384,7 +384,7 @@ void TFetchCommand::FetchTickedRows(std::vector<TRowOutcome>& outcomes, int rows
         }
         SendRetrAhead(row, rows, ahead);
         message.Clear();
-        if (!pop3_.RetrieveMsg(currentNumber_, message)) {
+        if (!pop3_.RetrieveMsg(currentNumber_, message, window_.MessageSize(row))) {
             outcome.Shortfall = Cp("сервер не выдал письмо");
             report_.Refused(currentNumber_);
             continue;
@@ -415,25 +415,53 @@ void TFetchCommand::FetchTickedRows(std::vector<TRowOutcome>& outcomes, int rows
 }
 
 void TFetchCommand::DeleteRows(const std::vector<TRowOutcome>& outcomes) {
+    // Each highlighted row in order: kept (with the reason) or deleted.
+    struct TPlanned {
+        int Number;
+        bool Delete;
+        std::string Reason;
+    };
+    std::vector<TPlanned> plan;
     std::string keptNumbers;
     const int rows = std::min(window_.MessageRowCount(), static_cast<int>(outcomes.size()));
     for (int row = 0; row < rows; ++row) {
         if (!window_.RowHighlighted(row))
             continue;
-        currentNumber_ = row + 1;
+        const int number = row + 1;
         const TRowOutcome& outcome = outcomes[static_cast<size_t>(row)];
         // The only copy of a message asked for and not stored stays on the server.
         if ((outcome.Ticked || window_.RowTicked(row)) && !outcome.StoredWhole) {
-            keptNumbers += (keptNumbers.empty() ? "" : ", ") + IntToStr(currentNumber_);
-            report_.Kept(currentNumber_, outcome.Ticked ? outcome.Shortfall : Cp("письмо не получено"));
-            continue;
+            keptNumbers += (keptNumbers.empty() ? "" : ", ") + IntToStr(number);
+            plan.push_back({number, false, outcome.Ticked ? outcome.Shortfall : Cp("письмо не получено")});
+        } else {
+            plan.push_back({number, true, {}});
         }
-        pop3_.DeleteMsg(currentNumber_);
-        report_.Deleted(currentNumber_);
+    }
+    // A message the server deletes exists only in its folder from then on:
+    // nothing is marked before what was stored is on the disk. When that
+    // cannot be made sure of, no deletion of this session is committed.
+    std::string notOnDisk;
+    if (std::any_of(plan.begin(), plan.end(), [](const TPlanned& p) { return p.Delete; }))
+        notOnDisk = FlushStoredFiles();
+    for (const TPlanned& row : plan) {
+        currentNumber_ = row.Number;
+        if (!row.Delete) {
+            report_.Kept(row.Number, row.Reason);
+        } else if (!notOnDisk.empty()) {
+            report_.Kept(row.Number, Cp("не удалось записать файлы на диск: ") + notOnDisk);
+        } else {
+            pop3_.DeleteMsg(row.Number);
+            report_.Deleted(row.Number);
+        }
     }
     if (!keptNumbers.empty())
         dialogs_.ShowMessage(Cp("Не удалены с сервера письма, которые не удалось сохранить целиком: ") +
                              keptNumbers);
+    if (!notOnDisk.empty()) {
+        pop3_.SendCommand("RSET", TIdPOP3::ReplyOk);
+        dialogs_.ShowMessage(Cp("Письма не удалены с сервера: не удалось записать файлы на диск") + "\n" +
+                             notOnDisk);
+    }
 }
 
 } // namespace varnok

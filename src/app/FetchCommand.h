@@ -7,7 +7,10 @@
 // connection dialog is closed, which asks whether to end the session.
 
 #include "app/FetchStatus.h"
+#include "app/SharedValues.h"
 #include "app/UserDialogs.h"
+#include "platform/Cp1251.h"
+#include "platform/FileUtils.h"
 #include "pop3/Pop3Client.h"
 
 #include <chrono>
@@ -86,6 +89,12 @@ class TFetchCommand {
     // RETR commands on their way ahead of the current row at most.
     static constexpr size_t FetchWindow = 16;
 
+    // Makes sure everything stored is on the disk before anything is marked
+    // for deletion: empty when it is, else the system's reason (Windows-1251).
+    // Tests put their own in.
+    std::function<std::string()> FlushStoredFiles = [] {
+        return Utf8ToCp1251(FlushFileSystem(Cp1251ToUtf8(MailDir)));
+    };
     // The clock the progress is shown by; tests put their own in.
     std::function<std::chrono::steady_clock::time_point()> Now = [] {
         return std::chrono::steady_clock::now();

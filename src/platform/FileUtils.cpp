@@ -337,4 +337,16 @@ void ReplaceWholeFile(const std::string& path, const std::string& content) {
     }
 }
 
+std::string FlushFileSystem(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return SystemErrorText(errno);
+    // syncfs reports a failed write-back of the file system (Linux 5.8 on):
+    // what a full or failing disk did to files written earlier shows here.
+    const int result = syncfs(fd);
+    const int error = errno;
+    close(fd);
+    return result == 0 ? std::string() : SystemErrorText(error);
+}
+
 } // namespace varnok

@@ -76,4 +76,10 @@ std::string SystemErrorText(int errorNumber);
 // EInOutError when writing fails.
 void ReplaceWholeFile(const std::string& path, const std::string& content);
 
+// Writes everything waiting in memory for the file system that holds `path`
+// (its files and folders, the program's and any other's) to the disk, and
+// waits for it: one flush for every file stored, however many. Empty when it
+// is on disk, else the system's reason.
+[[nodiscard]] std::string FlushFileSystem(const std::string& path);
+
 } // namespace varnok

@@ -52,7 +52,9 @@ bool TLineReader::Next(std::string& line) {
     if (dropping_) {
         const size_t lf = FindLineEnd(pos_);
         dropping_ = lf == end_;
-        pos_ = dropping_ ? end_ : lf + 1;
+        const size_t next = dropping_ ? end_ : lf + 1;
+        consumed_ += next - pos_;
+        pos_ = next;
         scanned_ = pos_;
         if (dropping_)
             return false;
@@ -62,6 +64,7 @@ bool TLineReader::Next(std::string& line) {
         const size_t start = pos_;
         const size_t length = lf - start; // a CR before the LF counts
         pos_ = lf + 1;
+        consumed_ += pos_ - start;
         scanned_ = pos_;
         if (length > maxLength_)
             throw EIdReadLnMaxLineLengthExceeded();
@@ -73,6 +76,7 @@ bool TLineReader::Next(std::string& line) {
     if (end_ - pos_ > maxLength_) {
         // The line is too long already, wherever it ends: give up on it now
         // rather than hold bytes without limit until its LF comes.
+        consumed_ += end_ - pos_;
         pos_ = end_;
         scanned_ = end_;
         dropping_ = true;

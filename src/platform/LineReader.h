@@ -14,6 +14,7 @@
 // out.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ class TLineReader {
     // Bytes have come that no line has taken yet (an over-long line's
     // dropped bytes not counted).
     [[nodiscard]] bool HasUnread() const { return pos_ < end_; }
+    // Bytes taken out so far, as they came: every line with its line end,
+    // and the bytes of over-long lines dropped. It only grows.
+    [[nodiscard]] uint64_t Consumed() const { return consumed_; }
     // Forgets every byte held and any over-long line being dropped.
     void Clear();
 
@@ -66,6 +70,7 @@ class TLineReader {
     // After an over-long line: bytes up to its LF are dropped before the
     // next line.
     bool dropping_ = false;
+    uint64_t consumed_ = 0;
 };
 
 } // namespace varnok

@@ -471,15 +471,28 @@ void TIdTCPClient::ReadLine(std::string& line) {
     ReadLineWithin(kLimitAtFirstWait, true, line);
 }
 
+void TIdTCPClient::CheckReadBound() {
+    if (lines_.Consumed() <= readBound_.EndBytes)
+        return;
+    // What came after the bound cannot be told apart either.
+    lines_.Clear();
+    CloseTimedOut();
+    throw EIdReadLimitExceeded();
+}
+
 void TIdTCPClient::ReadLineWithin(Clock::time_point deadline, bool extendOnData, std::string& line) {
     lines_.SetMaxLineLength(MaxLineLength);
     for (;;) {
         // Lines already received come without a wait, even after the
         // connection has closed.
-        if (lines_.Next(line))
+        if (lines_.Next(line)) {
+            CheckReadBound();
             return;
+        }
         if (socket_ < 0)
             throw EIdNotConnected();
+        // An over-long line is dropped here without end as long as it comes.
+        CheckReadBound();
 
         TIdAntiFreeze* af = TIdAntiFreeze::ForThisThread();
         int waitMs = -1;
@@ -488,8 +501,10 @@ void TIdTCPClient::ReadLineWithin(Clock::time_point deadline, bool extendOnData,
         if (deadline == kLimitAtFirstWait)
             deadline = ReadTimeout > 0 ? Clock::now() + std::chrono::milliseconds(ReadTimeout)
                                        : Clock::time_point::max();
-        if (deadline != Clock::time_point::max()) {
-            const int left = MsLeft(deadline);
+        // The bound's time runs on whatever comes meanwhile.
+        const Clock::time_point limit = std::min(deadline, readBound_.Deadline);
+        if (limit != Clock::time_point::max()) {
+            const int left = MsLeft(limit);
             if (left == 0) {
                 CloseTimedOut();
                 throw EIdReadTimeout();
@@ -515,6 +530,16 @@ void TIdTCPClient::ReadLineWithin(Clock::time_point deadline, bool extendOnData,
             break;
         }
     }
+}
+
+TIdBoundedReads::TIdBoundedReads(TIdTCPClient& connection, uint64_t maxBytes, int withinMs)
+    : connection_(connection), before_(connection.ReadBound()) {
+    TIdTCPClient::TReadBound bound = before_;
+    const uint64_t read = connection.LineBytesRead();
+    bound.EndBytes = std::min(bound.EndBytes, maxBytes > UINT64_MAX - read ? UINT64_MAX : read + maxBytes);
+    if (withinMs > 0)
+        bound.Deadline = std::min(bound.Deadline, Clock::now() + std::chrono::milliseconds(withinMs));
+    connection.SetReadBound(bound);
 }
 
 std::string TIdTCPClient::ReadStatusLine() {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,14 @@ class EIdReadTimeout : public EIdException {
 class EIdWriteTimeout : public EIdException {
   public:
     EIdWriteTimeout() : EIdException("Write timed out.") {}
+};
+
+// Raised by a read past the byte bound a TIdBoundedReads set; the
+// connection has been closed, as what is left of the reply cannot be told
+// from what follows it.
+class EIdReadLimitExceeded : public EIdException {
+  public:
+    EIdReadLimitExceeded() : EIdException("The server's reply exceeds its size limit.") {}
 };
 
 class TIdTCPClient {
@@ -136,6 +145,22 @@ class TIdTCPClient {
 
     const TIdRFCReply& LastReply() const { return lastReply_; }
 
+    // Bytes the lines read so far have taken as they came: every line with
+    // its line end, the dropped bytes of over-long lines too. It only grows.
+    [[nodiscard]] uint64_t LineBytesRead() const { return lines_.Consumed(); }
+
+    // A bound on every read that follows, whatever reads: the lines may take
+    // LineBytesRead up to EndBytes and must come before Deadline. Past
+    // EndBytes the read closes the connection and raises
+    // EIdReadLimitExceeded; at Deadline it closes it and raises
+    // EIdReadTimeout. TIdBoundedReads sets one for a scope.
+    struct TReadBound {
+        uint64_t EndBytes = UINT64_MAX;
+        std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
+    };
+    [[nodiscard]] const TReadBound& ReadBound() const { return readBound_; }
+    void SetReadBound(const TReadBound& bound) { readBound_ = bound; }
+
   protected:
     void DoStatus(TIdStatus status, const std::string& text);
     // Returns LastReply's numeric code when it is allowed (an empty list
@@ -159,6 +184,9 @@ class TIdTCPClient {
     void WaitToSend(short events);
     // Closes the connection a time limit ended and reports it.
     void CloseTimedOut();
+    // Closes the connection when the lines have gone past the read bound,
+    // and raises EIdReadLimitExceeded.
+    void CheckReadBound();
     void CloseSocket();
     void CheckForDisconnect();
     enum class TFill { Data, Closed, Nothing };
@@ -178,6 +206,23 @@ class TIdTCPClient {
     // Each receive writes straight into the line reader's buffer, and lines
     // are taken from there.
     TLineReader lines_;
+    TReadBound readBound_;
+};
+
+// Bounds a connection's reads while it lives: at most `maxBytes` more as
+// LineBytesRead counts them and, with `withinMs` > 0, nothing read after that
+// many milliseconds from now (TIdTCPClient::TReadBound). A tighter bound in
+// force stays; the bound from before comes back at the end.
+class TIdBoundedReads {
+  public:
+    TIdBoundedReads(TIdTCPClient& connection, uint64_t maxBytes, int withinMs = 0);
+    ~TIdBoundedReads() { connection_.SetReadBound(before_); }
+    TIdBoundedReads(const TIdBoundedReads&) = delete;
+    TIdBoundedReads& operator=(const TIdBoundedReads&) = delete;
+
+  private:
+    TIdTCPClient& connection_;
+    const TIdTCPClient::TReadBound before_;
 };
 
 // The connection class name the rest of the program also uses.

@@ -12,6 +12,7 @@ namespace varnok {
 TPop3Capabilities::TPop3Capabilities(std::vector<std::string> lines) : lines_(std::move(lines)) {}
 
 TPop3Capabilities TPop3Capabilities::ReadList(TIdTCPClient& connection) {
+    TIdBoundedReads bounded(connection, MaxListBytes);
     std::vector<std::string> lines;
     std::string line;
     for (;;) {

@@ -7,6 +7,7 @@
 
 #include "platform/TcpLineConnection.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,12 +19,17 @@ class TPop3Capabilities {
     // Keeps this many lines of a list; the rest is read and dropped, so a
     // server cannot fill the memory with an endless list.
     static constexpr size_t MaxLines = 100;
+    // A list may take this many bytes as received; past them the connection
+    // is closed (EIdReadLimitExceeded), so an endless list cannot hold the
+    // session either.
+    static constexpr uint64_t MaxListBytes = uint64_t{1} << 20;
 
     TPop3Capabilities() = default;
     explicit TPop3Capabilities(std::vector<std::string> lines);
 
     // Reads the list that follows a positive answer to CAPA, up to its line
-    // of a single "." (a leading "." of other lines removed).
+    // of a single "." (a leading "." of other lines removed), MaxListBytes
+    // at most.
     static TPop3Capabilities ReadList(TIdTCPClient& connection);
 
     // Whether a capability with this tag is listed (compared without regard

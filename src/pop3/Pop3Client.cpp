@@ -2,10 +2,12 @@
 // SPDX-License-Identifier: MIT
 #include "pop3/Pop3Client.h"
 
+#include "platform/Cp1251.h"
 #include "platform/Exceptions.h"
 #include "platform/StrUtils.h"
 #include "reception/DotStuffing.h"
 
+#include <algorithm>
 #include <exception>
 #include <openssl/evp.h>
 #include <utility>
@@ -44,7 +46,25 @@ class TResponseEndWatch : public TIdLineSource {
 // The replies after a failed status line cannot be told apart.
 struct TOutOfStep {};
 
+// `a + b`, or the largest value where that would not fit.
+uint64_t SaturatingSum(uint64_t a, uint64_t b) {
+    return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
+
 } // namespace
+
+EIdMessageTooLarge::EIdMessageTooLarge()
+    : EIdMessageLimitExceeded(Utf8ToCp1251("Письмо больше, чем сообщил сервер")) {}
+
+uint64_t TIdPOP3::RetrSizeBound(int64_t expectedSize) const {
+    const uint64_t maximum = static_cast<uint64_t>(std::max<int64_t>(MaxMessageSize, 0));
+    if (expectedSize < 0)
+        return maximum;
+    const auto expected = static_cast<uint64_t>(expectedSize);
+    const uint64_t allowed = SaturatingSum(SaturatingSum(expected, expected), RetrSizeSlack);
+    const uint64_t floor = static_cast<uint64_t>(std::max<int64_t>(MessageSizeFloor, 0));
+    return std::min(maximum, std::max(allowed, floor));
+}
 
 bool TIdPOP3::HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
@@ -112,24 +132,24 @@ bool TIdPOP3::CanSendAhead(size_t commands) const {
 }
 
 void TIdPOP3::SendTopAhead(int n) {
-    SendAhead(TopCommand(n), true);
+    SendAhead(TopCommand(n), TReplyKind::Top);
 }
 
 void TIdPOP3::SendListAhead(int n) {
-    SendAhead(ListCommand(n), false);
+    SendAhead(ListCommand(n), TReplyKind::Status);
 }
 
 void TIdPOP3::SendRetrAhead(int n) {
-    SendAhead(RetrCommand(n), true);
+    SendAhead(RetrCommand(n), TReplyKind::Retr);
 }
 
-void TIdPOP3::SendAhead(std::string text, bool lines) {
+void TIdPOP3::SendAhead(std::string text, TReplyKind kind) {
     if (!CanSendAhead())
         return;
     if (!unwritten_.empty())
         unwritten_ += "\r\n";
     unwritten_ += text;
-    pending_.push_back({std::move(text), lines});
+    pending_.push_back({std::move(text), kind});
 }
 
 void TIdPOP3::FlushAhead() {
@@ -142,16 +162,33 @@ void TIdPOP3::FlushAhead() {
 
 void TIdPOP3::ReadAndDropReply() {
     FlushAhead();
-    const bool lines = pending_.front().Lines;
+    const TReplyKind kind = pending_.front().Kind;
     pending_.pop_front();
     ReadReply({});
-    if (lines && lastReply_.NumericCode == ReplyOk) {
-        responseOpen_ = true;
-        SkipResponse();
+    if (kind != TReplyKind::Status && lastReply_.NumericCode == ReplyOk) {
+        // A whole reply, read as fast as it comes, but no larger than the
+        // command may give.
+        const uint64_t bound = kind == TReplyKind::Top ? MaxTopReplyBytes : RetrSizeBound(-1);
+        OpenResponse(bound);
+        TIdBoundedReads bounded(*this, bound);
+        DropResponseLines();
     }
 }
 
+void TIdPOP3::OpenResponse(uint64_t bound) {
+    responseOpen_ = true;
+    responseEnd_ = SaturatingSum(LineBytesRead(), bound);
+}
+
 void TIdPOP3::SkipResponse() {
+    // Nobody waits for these lines: a rest that trickles in must not hold
+    // the session longer than one silence would.
+    const uint64_t read = LineBytesRead();
+    TIdBoundedReads bounded(*this, responseEnd_ > read ? responseEnd_ - read : 0, ReadTimeout);
+    DropResponseLines();
+}
+
+void TIdPOP3::DropResponseLines() {
     TIdLineSource& input = LineInput();
     std::string line;
     for (;;) {
@@ -166,10 +203,10 @@ void TIdPOP3::SkipResponse() {
     responseOpen_ = false;
 }
 
-template <class Receive> void TIdPOP3::ReceiveResponse(Receive receive) {
+template <class Receive> void TIdPOP3::ReceiveResponse(uint64_t bound, Receive receive) {
     TIdLineSource& lines = LineInput();
     TResponseEndWatch watch(lines, responseOpen_);
-    responseOpen_ = true;
+    OpenResponse(bound);
     SetLineInput(&watch);
     try {
         receive();
@@ -373,21 +410,53 @@ bool TIdPOP3::DeleteMsg(int n) {
 
 bool TIdPOP3::RetrieveMsgHeader(int n, TIdMessage& message) {
     SendCommand(TopCommand(n), ReplyOk);
-    // Servers that send body lines despite the count 0 are read to the "." too.
-    ReceiveResponse([&] { ReceiveMsgHeader(message, "."); });
+    // The header block ends as RETR's does; a message without a body ends
+    // it with the "." itself.
+    ReceiveResponse(MaxTopReplyBytes, [&] {
+        if (ReceiveMsgHeader(message, "").empty())
+            ReceiveTopTail();
+    });
     return true;
 }
 
-bool TIdPOP3::RetrieveMsg(int n, TIdMessage& message) {
+void TIdPOP3::ReceiveTopTail() {
+    TIdLineSource& input = LineInput();
+    std::string line;
+    size_t tail = 0;
+    for (;;) {
+        input.ReadLine(line);
+        if (IsResponseEnd(line))
+            return;
+        // Body lines despite the count 0 are no header lines: a "Date:" in
+        // the body must not pass for the message's.
+        tail += line.size() + 2;
+        if (tail > MaxTopTailBytes) {
+            DropRestAfterLimit(".", MaxTopTailBytes);
+            throw EIdMessageLimitExceeded("TOP reply exceeds the header block by more than " +
+                                          std::to_string(MaxTopTailBytes) + " bytes.");
+        }
+    }
+}
+
+bool TIdPOP3::RetrieveMsg(int n, TIdMessage& message, int64_t expectedSize) {
     SendCommand(RetrCommand(n), -1);
-    if (lastReply_.NumericCode == ReplyOk) {
-        ReceiveResponse([&] {
+    if (lastReply_.NumericCode != ReplyOk)
+        return false;
+    const uint64_t bound = RetrSizeBound(expectedSize);
+    try {
+        TIdBoundedReads bounded(*this, bound);
+        ReceiveResponse(bound, [&] {
             // A message without a body ends its header block with the "." itself.
             if (ReceiveMsgHeader(message, "").empty())
                 ReceiveMsgBody(message, ".");
         });
+    } catch (const EIdReadLimitExceeded&) {
+        // The bound closed the connection. Nothing of a message cut off
+        // stays, least of all the files its text and attachments filled.
+        message.ResetBody();
+        throw EIdMessageTooLarge();
     }
-    return lastReply_.NumericCode == ReplyOk;
+    return true;
 }
 
 } // namespace varnok

@@ -9,8 +9,10 @@
 #include "platform/TlsSession.h"
 #include "pop3/Pop3Capabilities.h"
 #include "reception/MessageClient.h"
+#include "reception/ReceptionLimits.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <string>
@@ -31,6 +33,13 @@ enum class TIdTlsMode {
 class EIdStlsNotOffered : public ETlsError {
   public:
     EIdStlsNotOffered() : ETlsError("The server does not offer STLS.") {}
+};
+
+// RETR's reply went past its size bound (TIdPOP3::RetrSizeBound); the
+// connection has been closed. The text is the program's own (Windows-1251).
+class EIdMessageTooLarge : public EIdMessageLimitExceeded {
+  public:
+    EIdMessageTooLarge();
 };
 
 class TIdPOP3 : public TIdMessageClient {
@@ -54,6 +63,35 @@ class TIdPOP3 : public TIdMessageClient {
     // write never waits on a server that has stopped reading until we read.
     static constexpr size_t MaxCommandsAhead = 64;
 
+    // TOP n 0 asks for no body line: after the empty line that ends the
+    // header block only "." is due. Some servers add a line or two of the
+    // body anyway, which is dropped; more than this means the server does
+    // not honour the count, and the reply fails with EIdMessageLimitExceeded
+    // (after dropping as much again of its rest).
+    static constexpr size_t MaxTopTailBytes = 4096;
+    // The most a TOP n 0 reply may take as received: a header block within
+    // the header limits, a CR LF for each of its lines, its empty line, the
+    // tail above and ".". A TOP reply dropped whole is read no further.
+    static constexpr uint64_t MaxTopReplyBytes =
+        uint64_t{MaxHeaderBytes} + 2 * uint64_t{MaxHeaderLines} + 2 + MaxTopTailBytes + 3;
+
+    // RETR's reply, counted as received (its lines with their line ends, up
+    // to and including "."), may take twice the size LIST gave and
+    // RetrSizeSlack more, and never less than MessageSizeFloor (sizes are
+    // counted differently by servers, and a LIST size may be stale); in any
+    // case no more than MaxMessageSize, which alone bounds a message whose
+    // size is not known. Past the bound the connection is closed and RETR
+    // fails with EIdMessageTooLarge: a server that sends without end would
+    // otherwise fill the disk with the message's temporary files.
+    static constexpr int64_t DefaultMaxMessageSize = int64_t{2} << 30;
+    static constexpr int64_t DefaultMessageSizeFloor = int64_t{64} << 20;
+    static constexpr int64_t RetrSizeSlack = int64_t{1} << 20;
+    int64_t MaxMessageSize = DefaultMaxMessageSize;
+    int64_t MessageSizeFloor = DefaultMessageSizeFloor;
+    // The bound above for a message LIST gave `expectedSize` octets; a
+    // negative size is not known.
+    [[nodiscard]] uint64_t RetrSizeBound(int64_t expectedSize) const;
+
     // Connects, reads the greeting and logs in. A user name or password with
     // a CR or LF raises EIdException before anything is sent. A failure after
     // the socket opened sends QUIT, closes the connection and passes the same
@@ -76,12 +114,18 @@ class TIdPOP3 : public TIdMessageClient {
     bool DeleteMsg(int n);
 
     // TOP n 0: the header block of message n into `message` (not cleared
-    // first), every non-empty line up to "." included. A negative reply raises
-    // EIdProtocolReplyError; the result is always true.
+    // first), as ReceiveMsgHeader reads it up to its empty line (or up to
+    // "." when it has none); lines after the empty line are dropped, and
+    // more of them than MaxTopTailBytes raise EIdMessageLimitExceeded. A
+    // negative reply raises EIdProtocolReplyError; the result is always true.
     bool RetrieveMsgHeader(int n, TIdMessage& message);
     // RETR n: header block and body into `message` (not cleared first).
-    // False after a negative reply, which reads nothing more.
-    bool RetrieveMsg(int n, TIdMessage& message);
+    // False after a negative reply, which reads nothing more. `expectedSize`:
+    // the size LIST gave for the message, -1 when it is not known; a reply
+    // larger than RetrSizeBound(expectedSize) closes the connection, removes
+    // the body and the parts of `message` (and their temporary files) and
+    // raises EIdMessageTooLarge.
+    bool RetrieveMsg(int n, TIdMessage& message, int64_t expectedSize = -1);
 
     // Whether this session sends commands ahead: PipelineWhenOffered and
     // PIPELINING listed at the CAPA after the login.
@@ -98,15 +142,18 @@ class TIdPOP3 : public TIdMessageClient {
     void SendListAhead(int n);
     void SendRetrAhead(int n);
     // Reads the reply of the oldest command sent ahead and drops it, message
-    // lines and all. A failure does not raise here: the connection is left
-    // closed, and the next command raises that failure, as it would have met
-    // it had the command not been sent.
+    // lines and all (a TOP reply up to MaxTopReplyBytes, a RETR reply up to
+    // RetrSizeBound(-1); past that the connection is closed, raising
+    // EIdReadLimitExceeded). A failure does not raise here: the connection
+    // is left closed, and the next command raises that failure, as it would
+    // have met it had the command not been sent.
     void DropReply();
     // After a failure: reads and drops the replies of every command sent
-    // ahead, the rest of the response the failure broke off first, so that
-    // the next command gets its own reply. When replies cannot be told apart
-    // any more (a status line that is neither "+OK" nor "-ERR", or one lost
-    // to a failed read) or the reading fails, the connection is closed
+    // ahead, the rest of the response the failure broke off first (no more
+    // than that response may still take, and within one ReadTimeout), so
+    // that the next command gets its own reply. When replies cannot be told
+    // apart any more (a status line that is neither "+OK" nor "-ERR", or one
+    // lost to a failed read) or the reading fails, the connection is closed
     // instead (no QUIT). Nothing sent ahead: nothing is read, and whatever
     // the failure left unread stays so, as with one command at a time.
     void DropPendingReplies() noexcept;
@@ -131,10 +178,13 @@ class TIdPOP3 : public TIdMessageClient {
     [[nodiscard]] static bool HasLineBreak(std::string_view text);
 
   private:
-    // A command sent ahead; `Lines`: a positive reply carries lines up to ".".
+    // What a positive reply carries: the status line alone, or lines up to
+    // "." as TOP or RETR sends them.
+    enum class TReplyKind { Status, Top, Retr };
+    // A command sent ahead.
     struct TPendingCommand {
         std::string Text;
-        bool Lines = false;
+        TReplyKind Kind = TReplyKind::Status;
     };
 
     // CAPA into capabilities_; a server that does not know it lists nothing.
@@ -143,16 +193,24 @@ class TIdPOP3 : public TIdMessageClient {
     // when the mode requires it).
     void NegotiateStls();
 
-    void SendAhead(std::string text, bool lines);
+    void SendAhead(std::string text, TReplyKind kind);
     // Writes the commands sent ahead that have not gone out yet.
     void FlushAhead();
     // Reads the oldest pending reply and drops it; raises on a failure.
     void ReadAndDropReply();
-    // Reads the rest of a multi-line response up to its ".".
+    // A multi-line response begins that may take `bound` bytes as received.
+    void OpenResponse(uint64_t bound);
+    // Reads the rest of a multi-line response a failure broke off, up to its
+    // ".", within what the response may still take and one ReadTimeout.
     void SkipResponse();
-    // Reads a response's lines into the message with the reception given,
-    // noting when its "." has been read.
-    template <class Receive> void ReceiveResponse(Receive receive);
+    // Reads and drops lines up to the response's "."; the caller bounds it.
+    void DropResponseLines();
+    // Reads a response's lines, which may take `bound` bytes, into the
+    // message with the reception given, noting when its "." has been read.
+    template <class Receive> void ReceiveResponse(uint64_t bound, Receive receive);
+    // After TOP's header block: drops what comes before "." (MaxTopTailBytes
+    // at most).
+    void ReceiveTopTail();
     // Forgets everything sent ahead (the connection is gone).
     void ForgetPending();
 
@@ -163,6 +221,8 @@ class TIdPOP3 : public TIdMessageClient {
     std::string unwritten_;
     // A multi-line response has begun and its "." has not been read.
     bool responseOpen_ = false;
+    // Where (in LineBytesRead) the open response must have ended.
+    uint64_t responseEnd_ = 0;
     // The last status line could not be read or classified: what follows
     // it on the connection is unknown.
     bool replyInDoubt_ = false;

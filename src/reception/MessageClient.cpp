@@ -28,7 +28,7 @@ std::string TIdMessageClient::ReceiveMsgHeader(TIdMessage& message,
         try {
             budget_.CountHeaderLine(line);
         } catch (const EIdMessageLimitExceeded&) {
-            SkipToDelimiter(".");
+            DropRestAfterLimit(".", MaxDroppedAfterHeaderLimit);
             throw;
         }
         if (!line.empty())
@@ -45,16 +45,27 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageClient::FindDecoder(TIdMessage& mes
     return FindPartDecoder(message, line);
 }
 
-void TIdMessageClient::SkipToDelimiter(const std::string& delimiter) {
-    std::string line;
-    for (;;) {
-        try {
-            input_->ReadLine(line);
-        } catch (const EIdReadLnMaxLineLengthExceeded&) {
-            continue; // the over-long line is dropped, the next one follows
+void TIdMessageClient::DropRestAfterLimit(const std::string& delimiter, uint64_t maxBytes) noexcept {
+    try {
+        TIdBoundedReads bound(*this, maxBytes, ReadTimeout);
+        std::string line;
+        for (;;) {
+            try {
+                input_->ReadLine(line);
+            } catch (const EIdReadLnMaxLineLengthExceeded&) {
+                continue; // the over-long line is dropped, the next one follows
+            }
+            if (line == delimiter)
+                return;
         }
-        if (line == delimiter)
-            return;
+    } catch (...) {
+        // Beyond its bound, cut off or unreadable: the rest is lost in what
+        // follows.
+    }
+    try {
+        if (IsConnected())
+            CloseTcp();
+    } catch (...) {
     }
 }
 
@@ -79,7 +90,7 @@ void TIdMessageClient::ReceiveMsgBody(TIdMessage& message, const std::string& de
         } catch (const std::exception&) {
             // The limit is the failure to report.
         }
-        SkipToDelimiter(delimiter);
+        DropRestAfterLimit(delimiter, MaxDroppedAfterHeaderLimit);
         throw;
     } catch (...) {
         try {

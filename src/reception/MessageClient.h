@@ -13,6 +13,7 @@
 #include "reception/ReceptionLimits.h"
 #include "reception/TextSpool.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -31,7 +32,8 @@ class TIdMessageClient : public TIdTCPClient {
     // the line that ended it. A failed read leaves the lines read so far in
     // Headers and does not run ApplyHeaders. A block past the header limits
     // (ReceptionLimits.h) raises EIdMessageLimitExceeded after the rest of
-    // the response, up to ".", has been read and dropped.
+    // the response, up to ".", has been dropped (DropRestAfterLimit with
+    // MaxDroppedAfterHeaderLimit).
     std::string ReceiveMsgHeader(TIdMessage& message, const std::string& alternativeTerminator);
 
     // Reads the body up to the line `delimiter`, or until a part decoder
@@ -43,7 +45,8 @@ class TIdMessageClient : public TIdTCPClient {
     // its text. On a failure the lines and parts
     // stored so far stay, the failing part is not added and its file is
     // deleted, and the rest of the response stays unread, except after
-    // EIdMessageLimitExceeded, which reads and drops it up to `delimiter`.
+    // EIdMessageLimitExceeded, which drops it up to `delimiter` as the
+    // header block does.
     void ReceiveMsgBody(TIdMessage& message, const std::string& delimiter);
 
     // Lines come from the connection unless another source is set (a saved
@@ -56,14 +59,21 @@ class TIdMessageClient : public TIdTCPClient {
     // set; nullptr returns to the program's.
     void SetDecoderList(const TIdMessageDecoderList* list) { decoders_ = list; }
 
+  protected:
+    // After a limit: reads and drops lines up to and including `delimiter`,
+    // so that the session stays in step, taking at most `maxBytes` more from
+    // the connection (TIdBoundedReads) and all within one ReadTimeout. When
+    // the rest does not end within them, or its reading fails, the
+    // connection is closed: what follows could not be told from the rest.
+    // The caller then raises the limit that fired, so nothing raises here.
+    void DropRestAfterLimit(const std::string& delimiter, uint64_t maxBytes) noexcept;
+
   private:
     std::unique_ptr<TIdMessageDecoder> FindDecoder(TIdMessage& message, const std::string& line) const;
     void ReceiveBodyLines(TIdMessage& message, const std::string& delimiter, TIdTextSpool& body);
     // The rest of the message as the text of one last part; `opening` is a
     // line already read that belongs to it, if any.
     void StoreRemainder(TIdMessage& message, const std::string* opening, const std::string& delimiter);
-    // Reads and drops lines up to and including `delimiter`.
-    void SkipToDelimiter(const std::string& delimiter);
     std::unique_ptr<TIdMessageDecoder>
     StoreTextPart(TIdMessage& message, std::unique_ptr<TIdMessageDecoder> decoder, bool& messageEnd);
     std::unique_ptr<TIdMessageDecoder>

@@ -6,8 +6,9 @@
 // text part of gigabytes, parts without number, nesting without end. Past a
 // header limit the message fails with EIdMessageLimitExceeded (and the rest
 // of the server's response is read and dropped, so the session stays in
-// step); text past the memory limit is kept in a temporary file; parts past
-// their limits stay in the text of the last part.
+// step, as long as the rest ends within MaxDroppedAfterHeaderLimit); text
+// past the memory limit is kept in a temporary file; parts past their limits
+// stay in the text of the last part.
 
 #include "platform/Exceptions.h"
 
@@ -21,6 +22,12 @@ inline constexpr int MaxHeaderLines = 100000;
 inline constexpr size_t MaxHeaderBytes = 16u * 1024 * 1024;
 // One header field with its continuation lines, as unfolding joins them.
 inline constexpr size_t MaxHeaderFieldBytes = 1024u * 1024;
+// Past a header limit the rest of the response is read and dropped so that
+// the next reply is the next command's, but no more than the header block
+// itself may take, and within one read time limit: a response that goes on
+// beyond that would hold the client for ever, so the connection is closed
+// instead.
+inline constexpr size_t MaxDroppedAfterHeaderLimit = MaxHeaderBytes;
 // Parts of one message; the last one takes the rest of the message as text.
 inline constexpr int MaxMessageParts = 10000;
 // Multiparts inside one another; a deeper one keeps its parts as its text.

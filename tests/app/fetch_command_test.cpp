@@ -366,6 +366,87 @@ TEST_F(FetchCommandTest, TodaysMailIsStoredInWindows1251) {
     EXPECT_EQ(dialogs_.Shown, TLines{});
 }
 
+// What the fetch says of each highlighted row.
+class TDeletionReport : public TFetchReport {
+  public:
+    TLines Lines;
+    void Deleted(int number) override { Lines.push_back(std::to_string(number) + " deleted"); }
+    void Kept(int number, const std::string& reason) override {
+        Lines.push_back(std::to_string(number) + " kept: " + Cp1251ToUtf8(reason));
+    }
+};
+
+// Nothing is marked for deletion before what was stored is on the disk; when
+// that fails, no deletion of the session is committed.
+TEST_F(FetchCommandTest, DeletionsOnlyAfterTheStoredFilesAreOnDisk) {
+    struct TCase {
+        const char* what;
+        std::string flushFails; // the system's reason, or empty
+        TLines commands;
+        TLines report;
+        TLines shown;
+    };
+    const TCase cases[] = {
+        {"flushed", "", {"RETR 1", "DELE 1", "DELE 3", "QUIT"}, {"1 deleted", "3 deleted"}, {}},
+        {"the disk refuses",
+         "No space left on device",
+         {"RETR 1", "RSET", "QUIT"},
+         {"1 kept: не удалось записать файлы на диск: No space left on device",
+          "3 kept: не удалось записать файлы на диск: No space left on device"},
+         {"message: Письма не удалены с сервера: не удалось записать файлы на диск\nNo space left on "
+          "device"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TScriptedPop3Session session;
+        session.Login();
+        session.server.Expect("RETR 1").Send(
+            RetrReply(Plain("From: a\r\nSubject: " + std::string(c.what) + "\r\n", "x\r\n")));
+        if (c.flushFails.empty()) {
+            session.server.Reply("DELE 1", "+OK");
+            session.server.Reply("DELE 3", "+OK");
+        } else {
+            session.server.Reply("RSET", "+OK");
+        }
+        TFakeFetchWindow window;
+        window.SetRows("x..", "x.x");
+        TScriptedDialogs dialogs;
+        TDeletionReport report;
+        session.Open();
+        TFetchCommand command(session.pop, dialogs, window, 3, &report);
+        TLines seenAtFlush;
+        int flushes = 0;
+        command.FlushStoredFiles = [&] {
+            ++flushes;
+            seenAtFlush = session.server.Received();
+            // The message's folder is there to be flushed.
+            EXPECT_TRUE(std::filesystem::exists(mailDir_ + "/_OT_a_O_" + c.what + "_DATE_/Body.txt"));
+            return Utf8ToCp1251(c.flushFails);
+        };
+        EXPECT_TRUE(command.btnCheckedClick());
+        EXPECT_EQ(session.FinishAfterLogin(), c.commands);
+        EXPECT_EQ(flushes, 1);
+        ASSERT_GE(seenAtFlush.size(), TScriptedPop3Session::LoginCommands);
+        EXPECT_EQ(TLines(seenAtFlush.begin() + TScriptedPop3Session::LoginCommands, seenAtFlush.end()),
+                  TLines{"RETR 1"});
+        EXPECT_EQ(report.Lines, c.report);
+        EXPECT_EQ(dialogs.Shown, c.shown);
+    }
+}
+
+// Nothing to delete: no flush at all.
+TEST_F(FetchCommandTest, NothingHighlightedFlushesNothing) {
+    window_.SetRows("x", "");
+    Retr(1, Plain("From: a\r\nSubject: s\r\n", "x\r\n"));
+    session_.Open();
+    TFetchCommand command(pop_, dialogs_, window_, 1);
+    int flushes = 0;
+    command.FlushStoredFiles = [&] { return ++flushes, std::string(); };
+    EXPECT_TRUE(command.btnCheckedClick());
+    Finish();
+    EXPECT_EQ(flushes, 0);
+}
+
 // Ticked and highlighted: deleted only once stored whole. Highlighted alone:
 // deleted as asked.
 TEST_F(FetchCommandTest, MessagesNotStoredWholeAreNotDeleted) {

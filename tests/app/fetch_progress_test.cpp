@@ -260,6 +260,40 @@ TEST_F(FetchProgressTest, AFailureGivesTheStatusBarItsTextBackBeforeTheErrorBox)
     EXPECT_TRUE(server_.WaitDone());
 }
 
+// The size the listing found bounds what RETR may bring: twice it and 1 MB
+// (the 64 MB floor lowered here, so that a small message shows it). A
+// message past that ends the fetch in the standard error box.
+TEST_F(FetchProgressTest, TheListedSizeBoundsTheMessage) {
+    const std::string message = LargeMessage("big", 2 * MB);
+    const struct {
+        int64_t listed;
+        TLines shown;
+    } cases[] = {
+        {static_cast<int64_t>(message.size()), {}},
+        {static_cast<int64_t>(MB / 4), {"error: Письмо больше, чем сообщил сервер"}},
+    };
+    // Stored, the session ends with QUIT; too large, it has been closed.
+    server_.Expect("RETR 1").Send("+OK\r\n" + message + ".\r\n").Expect("QUIT");
+    server_.Accept().SendLine("+OK ready").Login("u", "p");
+    server_.Expect("RETR 1").Send("+OK\r\n" + message + ".\r\n");
+    server_.Start();
+    pop_.MessageSizeFloor = 0;
+    window_.SetRows("x", "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listed);
+        dialogs_.Shown.clear();
+        window_.Sizes = {c.listed};
+        pop_.OpenSession();
+
+        EXPECT_EQ(TFetchCommand(pop_, dialogs_, window_, 1).btnCheckedClick(), c.shown.empty());
+
+        EXPECT_EQ(dialogs_.Shown, c.shown);
+        pop_.CloseSession();
+    }
+    EXPECT_TRUE(server_.WaitDone());
+    EXPECT_EQ(server_.Mismatches(), TLines{});
+}
+
 // Data that never lets a read wait ends no wait slice: the windows are
 // serviced from the receives, once the interval has passed on the clock.
 // The slices are made so long that they cannot be what services them.

@@ -203,9 +203,10 @@ TEST_F(MessageListTest, ColumnsShowDecodedAddressesAndSubjectAndRawDateAndConten
     }
 }
 
-TEST_F(MessageListTest, BodyLinesAfterTheHeaderDoNotShadowHeaders) {
-    // A server that sends body lines despite TOP's 0: the header comes first,
-    // so the first matching line is still the header's.
+TEST_F(MessageListTest, BodyLinesAfterTheHeaderAreNoHeaders) {
+    // A server that sends body lines despite TOP's 0: the header block ends
+    // at its empty line, so a field in the body neither shadows the header's
+    // nor stands in for one the header lacks.
     TScriptedPop3Server server;
     Login(server)
         .Reply("TOP 1 0", "+OK")
@@ -216,7 +217,7 @@ TEST_F(MessageListTest, BodyLinesAfterTheHeaderDoNotShadowHeaders) {
 
     EXPECT_TRUE(Fill());
     ASSERT_EQ(rows_.Rows.size(), 1u);
-    EXPECT_EQ(Show(rows_.Rows[0]), " |  | real | body | 10 |  | 0");
+    EXPECT_EQ(Show(rows_.Rows[0]), " |  | real |  | 10 |  | 0");
     EXPECT_EQ(Finish(server), (TLines{"TOP 1 0", "LIST 1"}));
 }
 

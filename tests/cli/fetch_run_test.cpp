@@ -145,10 +145,12 @@ TEST_F(FetchRunTest, StoresRequestedMessagesAndDeletesThenQuits) {
     EXPECT_EQ(Commands(), (TLines{"CAPA", "STAT", "RETR 1", "RETR 3", "RETR 4", "DELE 2", "DELE 4", "QUIT"}));
     EXPECT_EQ(OutputLines(out_.str()),
               (TLines{"1\tstored\t_OT_a_O_one_DATE_\tHeaders.txt\tBody.txt", "3\trefused",
-                      "4\tstored\t_OT_a_O_ ]0;t  four_DATE_\tHeaders.txt\tBody.txt", "2\tdeleted",
+                      "4\tstored\t_OT_a_O_~]0;t~ four_DATE_\tHeaders.txt\tBody.txt", "2\tdeleted",
                       "3\tkept\tсервер не выдал письмо", "4\tdeleted"}));
     EXPECT_TRUE(std::filesystem::exists(mailDir_ + "/_OT_a_O_one_DATE_/Body.txt"));
-    EXPECT_TRUE(std::filesystem::exists(mailDir_ + "/_OT_a_O_\x1b]0;t\x07 four_DATE_/Body.txt"));
+    // The sender's escape sequence is no part of the name on disk, which the
+    // report prints as it is.
+    EXPECT_TRUE(std::filesystem::exists(mailDir_ + "/_OT_a_O_~]0;t~ four_DATE_/Body.txt"));
 }
 
 TEST_F(FetchRunTest, EverythingDoneExitsZero) {

@@ -85,9 +85,9 @@ TEST_F(CliFetchTest, HostileNamesAreSafeOnDiskAndReportedAsTheyAre) {
         "From: a\tb <x@example.org>\r\nSubject: \x1B[31mred\x1B[0m\a \x98 \x7F end\r\n\r\nx\r\n");
     server_->AddMessage(
         "From: c@example.org\r\nSubject: =?utf-8?Q?line=0Dbreak=0Aand=09tab=1B]0;title=07?=\r\n\r\ny\r\n");
-    server_->AddMessage(MultipartMessage("From: d@example.org\r\nSubject: files\r\n",
-                                         {AttachmentPart("bell\a\x1B[2J.txt", "one"),
-                                          AttachmentPart("tab\tname\x7F.bin", "two")}));
+    server_->AddMessage(MultipartMessage(
+        "From: d@example.org\r\nSubject: files\r\n",
+        {AttachmentPart("bell\a\x1B[2J.txt", "one"), AttachmentPart("tab\tname\x7F.bin", "two")}));
 
     const TRun run = RunCli(Args({"all"}), server_->Password());
     EXPECT_EQ(run.status, 0) << run.err;

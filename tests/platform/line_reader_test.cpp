@@ -71,6 +71,8 @@ std::vector<std::string> ReadInPieces(const TLineCase& c, const std::vector<size
     EXPECT_TRUE(keptWhenNoLine) << "the line was changed by a read that brought none";
     if (reader.HasUnread())
         got.push_back(kUnended);
+    else
+        EXPECT_EQ(reader.Consumed(), c.input.size()) << "every byte taken is counted, dropped ones too";
     return got;
 }
 

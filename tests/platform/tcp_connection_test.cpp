@@ -11,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -535,6 +536,92 @@ TEST_F(TClientFixture, WriteToAResetConnectionRaisesInsteadOfKillingTheProcess) 
     EXPECT_THROW(client.WriteLine("second"), EIdSocketError);
     EXPECT_FALSE(client.IsConnected());
     EXPECT_THROW(client.WriteLine("third"), EIdNotConnected);
+}
+
+// Lines up to a read bound come; the read that goes past it closes the
+// connection and raises, whatever line ends it counts, an over-long line's
+// dropped bytes included. A looser bound inside a tighter one changes
+// nothing, and a bound ends with its scope.
+TEST(BoundedReads, ReadsPastTheByteBoundCloseTheConnection) {
+    struct TCase {
+        const char* what;
+        std::string sent;
+        uint64_t bound;
+        uint64_t inner; // 0: none
+        std::vector<std::string> lines;
+        bool overLongFirst;
+    };
+    const TCase cases[] = {
+        {"CR LF lines at the bound", "ab\r\ncd\r\nef\r\n", 8, 0, {"ab", "cd"}, false},
+        {"a byte below", "ab\r\ncd\r\nef\r\n", 7, 0, {"ab"}, false},
+        {"LF lines", "ab\ncd\nef\n", 6, 0, {"ab", "cd"}, false},
+        {"a looser bound inside", "ab\r\ncd\r\nef\r\n", 8, 100, {"ab", "cd"}, false},
+        {"an over-long line without end", std::string(100000, 'x'), 30000, 0, {}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TScriptedPop3Server server;
+        server.Send(c.sent).Delay(5000);
+        server.Start();
+        TIdTCPClient client;
+        client.Host = "127.0.0.1";
+        client.Port = server.Port();
+        client.ReadTimeout = 5000;
+        client.OpenTcp(-1);
+        TIdBoundedReads bounded(client, c.bound);
+        std::optional<TIdBoundedReads> inner;
+        if (c.inner != 0)
+            inner.emplace(client, c.inner);
+        if (c.overLongFirst) {
+            EXPECT_THROW(client.ReadLine(), EIdReadLnMaxLineLengthExceeded);
+        }
+        for (const std::string& line : c.lines)
+            EXPECT_EQ(client.ReadLine(), line);
+
+        EXPECT_THROW(client.ReadLine(), EIdReadLimitExceeded);
+
+        EXPECT_FALSE(client.IsConnected());
+    }
+    // Past its scope the bound is gone.
+    TScriptedPop3Server server;
+    server.Send("ab\r\ncd\r\n");
+    server.Start();
+    TIdTCPClient client;
+    client.Host = "127.0.0.1";
+    client.Port = server.Port();
+    client.ReadTimeout = 5000;
+    client.OpenTcp(-1);
+    {
+        TIdBoundedReads bounded(client, 4);
+        EXPECT_EQ(client.ReadLine(), "ab");
+    }
+    EXPECT_EQ(client.ReadLine(), "cd");
+    EXPECT_EQ(client.LineBytesRead(), 8u);
+}
+
+// A bound's time runs on whatever comes meanwhile: lines that trickle in,
+// each well within ReadTimeout, are given up when it is over.
+TEST(BoundedReads, TheTimeBoundDoesNotStartAfreshWithEachLine) {
+    TScriptedPop3Server server;
+    // Two seconds of lines, one each 20 ms.
+    server.Stream("x\r\n", 100 * 3, 20);
+    server.Start();
+    TIdTCPClient client;
+    client.Host = "127.0.0.1";
+    client.Port = server.Port();
+    client.ReadTimeout = 5000;
+    client.OpenTcp(-1);
+    TIdBoundedReads bounded(client, UINT64_MAX, 200);
+    size_t lines = 0;
+    try {
+        for (;;) {
+            client.ReadLine();
+            ++lines;
+        }
+    } catch (const EIdReadTimeout&) {
+    }
+    EXPECT_LT(lines, 100u) << "the reads went on to the end of the lines";
+    EXPECT_FALSE(client.IsConnected());
 }
 
 TEST(IdleHook, OneLiveInstanceAtATime) {

@@ -108,31 +108,25 @@ TEST_F(THostileMail, HeaderLimitsAtTheirBoundary) {
         const char* what;
         std::string header;
         const char* error; // nullptr: received
-        bool topOnly;
     };
     const TCase cases[] = {
-        {"lines at the limit", HeaderLines(MaxHeaderLines), nullptr, false},
-        {"a line more", HeaderLines(MaxHeaderLines + 1), "Message headers exceed 100000 lines.", false},
-        {"blank lines without end (TOP skips them)", std::string(2 * (MaxHeaderLines + 1), '\n'),
-         "Message headers exceed 100000 lines.", true},
-        {"bytes at the limit", HeaderBytes(MaxHeaderBytes), nullptr, false},
-        {"a byte more", HeaderBytes(MaxHeaderBytes + 1), "Message headers exceed 16 MB.", false},
-        {"a field at the limit", FoldedField(MaxHeaderFieldBytes), nullptr, false},
+        {"lines at the limit", HeaderLines(MaxHeaderLines), nullptr},
+        {"a line more", HeaderLines(MaxHeaderLines + 1), "Message headers exceed 100000 lines."},
+        {"bytes at the limit", HeaderBytes(MaxHeaderBytes), nullptr},
+        {"a byte more", HeaderBytes(MaxHeaderBytes + 1), "Message headers exceed 16 MB."},
+        {"a field at the limit", FoldedField(MaxHeaderFieldBytes), nullptr},
         {"a field folded a byte further", FoldedField(MaxHeaderFieldBytes + 1),
-         "A header field exceeds 1 MB.", false},
+         "A header field exceeds 1 MB."},
     };
     Login();
     for (const TCase& c : cases) {
         server.Expect("TOP 1 0").Send("+OK\r\n" + c.header + ".\r\n").Reply("NOOP", "+OK");
-        if (!c.topOnly)
-            server.Expect("RETR 1").Send("+OK\r\n" + c.header + "\r\nbody\r\n.\r\n").Reply("NOOP", "+OK");
+        server.Expect("RETR 1").Send("+OK\r\n" + c.header + "\r\nbody\r\n.\r\n").Reply("NOOP", "+OK");
     }
     Open();
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
         for (const bool top : {true, false}) {
-            if (!top && c.topOnly)
-                continue;
             SCOPED_TRACE(top ? "TOP" : "RETR");
             msg.Clear();
             try {

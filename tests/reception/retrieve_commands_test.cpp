@@ -33,8 +33,8 @@ TEST_F(TRetrieveCommands, RetrieveMsgHeaderReadsTopToTheEnd) {
         .Reply("NOOP", "+OK");
     Open();
     EXPECT_TRUE(pop.RetrieveMsgHeader(12, msg));
-    EXPECT_EQ(msg.Headers().Lines(),
-              (std::vector<std::string>{"Subject: twelve", "X-A: 1", "body sent anyway"}));
+    // The body line the server sent despite the count 0 is read and dropped.
+    EXPECT_EQ(msg.Headers().Lines(), (std::vector<std::string>{"Subject: twelve", "X-A: 1"}));
     EXPECT_EQ(msg.Subject(), "twelve");
     EXPECT_EQ(pop.SendCommand("NOOP", TIdPOP3::ReplyOk), TIdPOP3::ReplyOk)
         << "the response was read to its end";

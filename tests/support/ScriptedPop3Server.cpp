@@ -4,6 +4,7 @@
 
 #include "support/LoopbackSocket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -67,6 +68,16 @@ TScriptedPop3Server& TScriptedPop3Server::Reply(std::string command, const std::
 TScriptedPop3Server& TScriptedPop3Server::Delay(int ms) {
     script_.push_back({TStepKind::Delay, {}, ms});
     return *this;
+}
+
+TScriptedPop3Server& TScriptedPop3Server::Stream(std::string chunk, size_t maxBytes, int pauseMs) {
+    script_.push_back({TStepKind::Stream, std::move(chunk), pauseMs, maxBytes});
+    return *this;
+}
+
+bool TScriptedPop3Server::StreamCutOff() const {
+    std::lock_guard lock(mutex_);
+    return streamCutOff_;
 }
 
 TScriptedPop3Server& TScriptedPop3Server::Close() {
@@ -190,6 +201,50 @@ bool TScriptedPop3Server::ReadLine(std::string& line) {
     }
 }
 
+bool TScriptedPop3Server::Pause(int ms) {
+    pollfd wake{wakeRead_, POLLIN, 0};
+    int n;
+    while ((n = poll(&wake, 1, ms)) < 0 && errno == EINTR) {
+    }
+    return n == 0;
+}
+
+bool TScriptedPop3Server::StreamChunks(const TStep& step) {
+    // Without a pause, small chunks go out many to a send.
+    std::string unit = step.text;
+    while (step.ms == 0 && !step.text.empty() && unit.size() < 64 * 1024)
+        unit += step.text;
+    size_t sent = 0;
+    {
+        std::lock_guard lock(mutex_);
+        streamCutOff_ = false;
+    }
+    while (client_ >= 0 && !unit.empty() && sent < step.bytes) {
+        // Waits for room without blocking in send, so that stopping the
+        // server is never held up by a client that does not read.
+        pollfd fds[2] = {{client_, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};
+        const int n = poll(fds, 2, -1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || fds[1].revents != 0)
+            return false;
+        const size_t count = std::min(unit.size() - sent % unit.size(), step.bytes - sent);
+        const ssize_t put =
+            send(client_, unit.data() + sent % unit.size(), count, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (put < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (put <= 0) {
+            std::lock_guard lock(mutex_);
+            streamCutOff_ = true;
+            return false;
+        }
+        sent += static_cast<size_t>(put);
+        if (step.ms > 0 && sent % unit.size() == 0 && !Pause(step.ms))
+            return false;
+    }
+    return true;
+}
+
 void TScriptedPop3Server::Run() {
     bool ok = AcceptClient();
     for (size_t i = 0; ok && i < script_.size(); ++i) {
@@ -214,15 +269,14 @@ void TScriptedPop3Server::Run() {
                 AddMismatch("expected \"" + step.text + "\", got \"" + line + "\"");
             break;
         }
-        case TStepKind::Delay: {
+        case TStepKind::Delay:
             // Cut short only when the server is being stopped.
-            pollfd wake{wakeRead_, POLLIN, 0};
-            int n;
-            while ((n = poll(&wake, 1, step.ms)) < 0 && errno == EINTR) {
-            }
-            ok = n == 0;
+            ok = Pause(step.ms);
             break;
-        }
+        case TStepKind::Stream:
+            // A client that closes ends the script here.
+            ok = StreamChunks(step);
+            break;
         case TStepKind::Close:
             CloseClient();
             break;

@@ -39,6 +39,14 @@ class TScriptedPop3Server {
     TScriptedPop3Server& Expect(std::string line);
     TScriptedPop3Server& Reply(std::string command, const std::string& replyLine); // Expect, SendLine
     TScriptedPop3Server& Delay(int ms);
+    // A reply without end as far as the client can tell: `chunk` again and
+    // again, every `pauseMs` milliseconds or as fast as the client takes it,
+    // until the client closes its end (which is no mismatch here) or
+    // `maxBytes` have gone out, which only a client that never gives up
+    // sees: the server then waits, silent, for the client to close.
+    TScriptedPop3Server& Stream(std::string chunk, size_t maxBytes, int pauseMs = 0);
+    // Whether the client closed during the last Stream step.
+    bool StreamCutOff() const;
     // Closes the client connection at this point.
     TScriptedPop3Server& Close();
     // Waits for the next client connection (the first is accepted implicitly).
@@ -68,16 +76,21 @@ class TScriptedPop3Server {
     int Connections() const;
 
   private:
-    enum class TStepKind { Send, Expect, Delay, Close, Accept };
+    enum class TStepKind { Send, Expect, Delay, Close, Accept, Stream };
     struct TStep {
         TStepKind kind;
         std::string text;
         int ms = 0;
+        size_t bytes = 0;
     };
 
     void Run();
     bool AcceptClient();
     bool SendAll(const std::string& data);
+    // Runs a Stream step; false when the client closed or the server stops.
+    bool StreamChunks(const TStep& step);
+    // Waits `ms` unless the server is being stopped; false then.
+    bool Pause(int ms);
     // One line from the client without CR LF; false on close or stop.
     bool ReadLine(std::string& line);
     // Waits until fd is readable (or stop); false on stop or timeout.
@@ -100,6 +113,7 @@ class TScriptedPop3Server {
     std::vector<std::string> received_;
     std::vector<std::string> mismatches_;
     int connections_ = 0;
+    bool streamCutOff_ = false;
 };
 
 } // namespace varnok
