@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/FetchCommand.h"
 
+#include "app/DiskRoom.h"
 #include "app/ErrorText.h"
 #include "app/HeaderValue.h"
 #include "app/MessageRowSink.h"
+#include "app/OriginalCopy.h"
 #include "app/SharedValues.h"
 #include "app/StoreNames.h"
 #include "decode/BodyTextStream.h"
@@ -23,6 +25,7 @@
 #include <cerrno>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace varnok {
@@ -77,8 +80,29 @@ class TMessageStore {
             throw EInOutError(Cp1251ToUtf8(MailDir + "/" + folder_) + ": " + SystemErrorText(errno));
     }
 
+    // The message as received, first of the folder's files, so that it has
+    // its own name there: an attachment of that name gets a collision name.
+    // Only a fallback folder used before can hold one already.
+    void SaveOriginal(TOriginalCopy& original) {
+        std::string name = TOriginalCopy::FileName;
+        if (FileExists(FsPath(folder_ + "/" + name)))
+            name = PickCollisionName(name, MaxCollisionNumbers, [this](const std::string& n) {
+                       return FileExists(FsPath(folder_ + "/" + n));
+                   }).Name;
+        if (!original.MoveTo(FsPath(folder_ + "/" + name))) {
+            NotWritten(MailDir + "/" + folder_ + "/" + name);
+            return;
+        }
+        files_.push_back(name);
+    }
+
+    // The text files take their names only when written whole
+    // (TFileReplacement): a disk that fills up half way leaves no piece of
+    // one that would pass for the message's text.
     void SaveHeaders() {
-        message_.SaveToFile(FsPath(folder_ + "/Headers.txt"), true);
+        TFileReplacement file(FsPath(folder_ + "/Headers.txt"));
+        message_.WriteToStream(file.Stream(), true);
+        file.Commit();
         files_.emplace_back("Headers.txt");
     }
 
@@ -91,7 +115,9 @@ class TMessageStore {
         } else {
             TStringList lines;
             lines.SetText(DecodeBodyText(BodyTransferEncoding, charset, message_.Body().Text()));
-            WriteWholeFile(FsPath(folder_ + "/" + name), lines.Text());
+            TFileReplacement file(FsPath(folder_ + "/" + name));
+            file.Stream().Write(lines.Text());
+            file.Commit();
         }
         files_.push_back(name);
     }
@@ -111,15 +137,15 @@ class TMessageStore {
         if (TBodyTextDecoder(BodyTransferEncoding, charset, {}).MayFail())
             decodeFile([](std::string_view) {});
 
-        TFileStream file(FsPath(folder_ + "/" + name), TFileMode::Create);
+        TFileReplacement file(FsPath(folder_ + "/" + name));
         TLineSplitter lines([&](std::string_view piece, bool lineEnd) {
-            file.Write(piece);
+            file.Stream().Write(piece);
             if (lineEnd)
-                file.Write("\r\n");
+                file.Stream().Write("\r\n");
         });
         decodeFile([&](std::string_view text) { lines.Write(text); });
         lines.Finish();
-        file.Flush();
+        file.Commit();
     }
 
     void SaveParts() {
@@ -192,16 +218,16 @@ class TMessageStore {
         // plain text is read by its own charset into the program's
         // Windows-1251, as a body is; HTML names its charset in its markup
         // and stays as it came.
-        TFileStream file(FsPath(folder_ + "/" + name), TFileMode::Create);
+        TFileReplacement file(FsPath(folder_ + "/" + name));
         const std::string contentType = TextContentType(text);
         if (IsHtmlContentType(contentType)) {
-            text.WriteText(file);
+            text.WriteText(file.Stream());
         } else {
-            TCharsetStream converted(GetCharset(contentType), file);
+            TCharsetStream converted(GetCharset(contentType), file.Stream());
             text.WriteText(converted);
             converted.Finish();
         }
-        file.Flush();
+        file.Commit();
         files_.push_back(name);
     }
 
@@ -374,6 +400,12 @@ void TFetchCommand::FetchTickedRows(std::vector<TRowOutcome>& outcomes, int rows
         currentNumber_ = row + 1;
         report_.Retrieving(currentNumber_);
         status.StartMessage(window_.MessageSize(row));
+        // Told before it is asked for, not once the disk is full. The copy
+        // as received takes as much room again.
+        const int64_t size = window_.MessageSize(row);
+        const int64_t room = size > 0 && window_.SaveOriginalTicked() ? 2 * size : size;
+        if (const std::string noRoom = NoRoomFor(currentNumber_, room, FreeBytes); !noRoom.empty())
+            throw Exception(noRoom);
         if (!sentAhead) {
             // Ticked after the rows behind it were asked for: their replies,
             // due first, are dropped when this RETR is read, and the rows are
@@ -384,6 +416,10 @@ void TFetchCommand::FetchTickedRows(std::vector<TRowOutcome>& outcomes, int rows
         }
         SendRetrAhead(row, rows, ahead);
         message.Clear();
+        // Copied while it comes, and only then: without the tick no file is made.
+        std::optional<TOriginalCopy> original;
+        if (window_.SaveOriginalTicked())
+            original.emplace(pop3_);
         if (!pop3_.RetrieveMsg(currentNumber_, message, window_.MessageSize(row))) {
             outcome.Shortfall = Cp("сервер не выдал письмо");
             report_.Refused(currentNumber_);
@@ -401,6 +437,8 @@ void TFetchCommand::FetchTickedRows(std::vector<TRowOutcome>& outcomes, int rows
         std::string folderName = "_OT_";
         folderName.append(from).append("_O_").append(subject).append("_DATE_").append(date);
         store.MakeFolder(folderName);
+        if (original)
+            store.SaveOriginal(*original);
         if (window_.SaveHeadersTicked())
             store.SaveHeaders();
         if (message.MessageParts().Count() == 0)

@@ -6,10 +6,12 @@
 // mail folder, the highlighted ones are then marked for deletion, and the
 // connection dialog is closed, which asks whether to end the session.
 
+#include "app/DiskRoom.h"
 #include "app/FetchStatus.h"
 #include "app/SharedValues.h"
 #include "app/UserDialogs.h"
 #include "platform/Cp1251.h"
+#include "platform/DiskSpace.h"
 #include "platform/FileUtils.h"
 #include "pop3/Pop3Client.h"
 
@@ -36,6 +38,8 @@ class TFetchWindow {
     virtual void SetMessageImage(int row, int imageIndex) = 0;
     // "Сохранять заголовки сообщений".
     virtual bool SaveHeadersTicked() const = 0;
+    // "Сохранять исходное письмо": message.eml, the message as received.
+    virtual bool SaveOriginalTicked() const { return false; }
     virtual void SetFetchCaption(const std::string& caption) = 0;
     // The status bar (StatusBar1): the command shows its progress there and
     // puts back what the bar held once the messages have come.
@@ -95,6 +99,10 @@ class TFetchCommand {
     std::function<std::string()> FlushStoredFiles = [] {
         return Utf8ToCp1251(FlushFileSystem(Cp1251ToUtf8(MailDir)));
     };
+    // The room on the mail folder's and the temporary folder's disks,
+    // looked at before each message the listing gave a size for; tests put
+    // their own in.
+    TFreeBytes FreeBytes = [](const std::string& folder) { return varnok::FreeBytes(folder); };
     // The clock the progress is shown by; tests put their own in.
     std::function<std::chrono::steady_clock::time_point()> Now = [] {
         return std::chrono::steady_clock::now();

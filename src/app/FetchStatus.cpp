@@ -13,12 +13,11 @@ namespace {
 
 constexpr uint64_t kMegabyte = uint64_t{1} << 20;
 
-// Tenths of a megabyte as "12,3".
+} // namespace
+
 std::string Megabytes(uint64_t tenths) {
     return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
 }
-
-} // namespace
 
 std::string FetchProgressText(const TMessageProgress& progress) {
     std::string text =

@@ -29,6 +29,8 @@ struct TMessageProgress {
 // progress line; the size is rounded to the nearest tenth, what has arrived
 // down to a tenth, so the two figures meet only when the message is whole.
 std::string FetchProgressText(const TMessageProgress& progress);
+// Tenths of a megabyte as "12,3".
+[[nodiscard]] std::string Megabytes(uint64_t tenths);
 
 // Follows the fetch and passes its progress on when a message starts or bytes
 // arrive, at most once per ShowInterval: the status bar is read by a person,

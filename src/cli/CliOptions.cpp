@@ -4,6 +4,7 @@
 
 #include "platform/Cp1251.h"
 
+#include <cctype>
 #include <stdexcept>
 
 namespace varnok {
@@ -17,6 +18,33 @@ int ParseTimeout(const std::string& text) {
         throw std::invalid_argument("параметру --timeout нужно число секунд от 0 до " +
                                     std::to_string(TCliOptions::MaxTimeoutSeconds) + ": " + text);
     return std::stoi(text);
+}
+
+// A size in bytes, or in kilo-, mega- or gigabytes (of 1024) with K, M or G.
+int64_t ParseMessageSize(const std::string& text) {
+    std::string digits = text;
+    int shift = 0;
+    if (!digits.empty()) {
+        const char unit = static_cast<char>(std::toupper(static_cast<unsigned char>(digits.back())));
+        shift = unit == 'K' ? 10 : unit == 'M' ? 20 : unit == 'G' ? 30 : 0;
+        if (shift != 0)
+            digits.pop_back();
+    }
+    const bool number =
+        !digits.empty() && digits.size() <= 9 && digits.find_first_not_of("0123456789") == std::string::npos;
+    if (!number || std::stoll(digits) == 0)
+        throw std::invalid_argument("параметру --max-message-size нужен размер в байтах (или с K, M, G): " +
+                                    text);
+    return std::stoll(digits) << shift;
+}
+
+// A port the system can connect to: a number from 1 to 65535.
+std::string ParsePort(const std::string& text) {
+    const bool digits =
+        !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoi(text) < 1 || std::stoi(text) > 65535)
+        throw std::invalid_argument("параметру --port нужен номер порта от 1 до 65535: " + text);
+    return text;
 }
 
 TTlsOption ParseTls(const std::string& text) {
@@ -63,6 +91,11 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
             fetchOnlyOption = arg;
             continue;
         }
+        if (arg == "--original") {
+            options.SaveOriginal = true;
+            fetchOnlyOption = arg;
+            continue;
+        }
         if (arg.rfind("--", 0) != 0) {
             if (options.Command.empty()) {
                 if (arg != "list" && arg != "fetch")
@@ -80,12 +113,12 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
         std::string* target = nullptr;
-        std::string timeout, tls, fingerprint;
+        std::string timeout, tls, fingerprint, maxMessageSize, port;
         if (name == "--host") {
             target = &options.Host;
             hostGiven = true;
         } else if (name == "--port") {
-            target = &options.Port;
+            target = &port;
         } else if (name == "--user") {
             target = &options.User;
             userGiven = true;
@@ -95,6 +128,9 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
             fetchOnlyOption = name;
         } else if (name == "--delete") {
             target = &options.DeleteList;
+            fetchOnlyOption = name;
+        } else if (name == "--max-message-size") {
+            target = &maxMessageSize;
             fetchOnlyOption = name;
         } else if (name == "--timeout") {
             target = &timeout;
@@ -117,12 +153,16 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
                 throw std::invalid_argument("параметру " + name + " нужно значение");
             *target = args[++i];
         }
-        if (target == &timeout)
+        if (target == &port)
+            options.Port = ParsePort(port);
+        else if (target == &timeout)
             options.TimeoutSeconds = ParseTimeout(timeout);
         else if (target == &tls)
             options.Tls = ParseTls(tls);
         else if (target == &fingerprint)
             options.Fingerprint = ParseFingerprint(fingerprint);
+        else if (target == &maxMessageSize)
+            options.MaxMessageSize = ParseMessageSize(maxMessageSize);
     }
     if (options.Help || options.Version)
         return options;
@@ -158,7 +198,8 @@ std::string CliHelpText() {
     return R"(Использование: varnok-cli list --host СЕРВЕР [--port ПОРТ] --user ИМЯ [--verbose]
                           [--timeout СЕКУНДЫ] [ПАРАМЕТРЫ TLS]
                varnok-cli fetch --host СЕРВЕР [--port ПОРТ] --user ИМЯ --mail-dir ПАПКА
-                          [--headers] [--delete СПИСОК] [--timeout СЕКУНДЫ]
+                          [--headers] [--original] [--delete СПИСОК]
+                          [--timeout СЕКУНДЫ] [--max-message-size РАЗМЕР]
                           [ПАРАМЕТРЫ TLS] [СПИСОК]
                varnok-cli --help | --version
 
@@ -183,7 +224,8 @@ fetch Сохраняет письма так же, как кнопка "Полу
         N refused                сервер не выдал письмо;
         N failed ТЕКСТ           команда прервана на этом письме;
         N deleted                письмо помечено для удаления;
-        N kept ПРИЧИНА           письмо не удалено: не сохранено целиком.
+        N kept ПРИЧИНА           письмо не удалено: не сохранено целиком
+                                 или не записано на диск.
       Сеанс закрывается командой QUIT, и сервер удаляет помеченные письма.
 
 Параметры:
@@ -192,7 +234,13 @@ fetch Сохраняет письма так же, как кнопка "Полу
   --user ИМЯ      имя пользователя
   --mail-dir ПАПКА  (fetch) папка для писем; создается, если ее нет
   --headers       (fetch) сохранять заголовки сообщений (Headers.txt)
+  --original      (fetch) сохранять исходное письмо, как его выдал сервер
+                  (message.eml)
   --delete СПИСОК (fetch) письма для удаления, как СПИСОК
+  --max-message-size РАЗМЕР  (fetch) самое большое письмо, которое можно
+                  получить, в байтах или с K, M, G (по умолчанию 2G); письмо
+                  больше него, или намного больше размера, который назвал
+                  сервер, прерывает получение
   --timeout СЕКУНДЫ  сколько ждать сервер, который молчит или не принимает
                   данные (по умолчанию 60; 0 - без ограничения); после этого
                   соединение закрывается, как при ошибке

@@ -5,6 +5,7 @@
 
 #include "app/ConnectionSecurity.h"
 #include "platform/TcpLineConnection.h"
+#include "pop3/Pop3Client.h"
 
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ struct TCliOptions {
     std::string FetchList = "all";
     std::string DeleteList;
     bool SaveHeaders = false;
+    // fetch: message.eml, each message as received (--original).
+    bool SaveOriginal = false;
+    // fetch: the largest message the run takes, whatever size the server
+    // says (--max-message-size, bytes or with K, M or G).
+    int64_t MaxMessageSize = TIdPOP3::DefaultMaxMessageSize;
     bool Help = false;
     bool Version = false;
 };

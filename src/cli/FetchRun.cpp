@@ -16,6 +16,7 @@
 #include "platform/FileUtils.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <unistd.h>
@@ -30,15 +31,16 @@ namespace {
 class TCliFetchWindow : public TFetchWindow {
   public:
     TCliFetchWindow(std::vector<bool> ticked, std::vector<bool> highlighted, bool saveHeaders,
-                    std::function<void()> closeSession)
+                    bool saveOriginal, std::function<void()> closeSession)
         : ticked_(std::move(ticked)), highlighted_(std::move(highlighted)), saveHeaders_(saveHeaders),
-          closeSession_(std::move(closeSession)) {}
+          saveOriginal_(saveOriginal), closeSession_(std::move(closeSession)) {}
 
     int MessageRowCount() const override { return static_cast<int>(ticked_.size()); }
     bool RowTicked(int row) const override { return ticked_.at(static_cast<size_t>(row)); }
     bool RowHighlighted(int row) const override { return highlighted_.at(static_cast<size_t>(row)); }
     void SetMessageImage(int, int) override {}
     bool SaveHeadersTicked() const override { return saveHeaders_; }
+    bool SaveOriginalTicked() const override { return saveOriginal_; }
     void SetFetchCaption(const std::string&) override {}
     void CloseConnectionDialog() override { closeSession_(); }
 
@@ -46,6 +48,7 @@ class TCliFetchWindow : public TFetchWindow {
     std::vector<bool> ticked_;
     std::vector<bool> highlighted_;
     bool saveHeaders_;
+    bool saveOriginal_;
     std::function<void()> closeSession_;
 };
 
@@ -111,6 +114,18 @@ std::string AbsolutePath(const std::string& path) {
     return std::string(buf.data()) + "/" + path;
 }
 
+// Whether a file can be made in the folder, as every message needs: empty
+// when it can, else the system's reason. The trial file goes at once.
+std::string CannotWriteIn(const std::string& dir) {
+    std::string trial = dir + "/.varnok-write-XXXXXX";
+    const int fd = ::mkstemp(trial.data());
+    if (fd < 0)
+        return SystemErrorText(errno);
+    ::close(fd);
+    ::unlink(trial.c_str());
+    return {};
+}
+
 } // namespace
 
 int RunFetch(const TCliOptions& options, const std::string& password, std::ostream& out, std::ostream& err,
@@ -136,6 +151,12 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
         err << "varnok-cli: не могу создать папку " << dir << ": " << SystemErrorText(errno) << '\n';
         return ExitNotFetched;
     }
+    // Said now, before the server is asked for anything, rather than as a
+    // fallback folder that cannot be made after the first message came.
+    if (const std::string reason = CannotWriteIn(dir); !reason.empty()) {
+        err << "varnok-cli: в папку " << dir << " нельзя записывать: " << reason << '\n';
+        return ExitNotFetched;
+    }
     MailDir = Utf8ToCp1251(dir);
 
     TTerminalWindows windows(options, password, out, err);
@@ -144,6 +165,7 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
     commands.SetMailboxWindow(&windows);
     TIdPOP3& pop3 = commands.IdPOP31();
     ApplyTimeLimits(options, pop3);
+    pop3.MaxMessageSize = options.MaxMessageSize;
     commands.SetTlsSettings(CliTlsSettings(options));
     pop3.OnStatus = [&](TIdStatus status, const std::string&) {
         if (options.Verbose)
@@ -195,7 +217,8 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
 
     TFetchProgress progress(err, progressLine, requestedStores);
     windows.BeforeMessage = [&progress] { progress.Clear(); };
-    TCliFetchWindow window(std::move(ticked), std::move(highlighted), options.SaveHeaders, endSession);
+    TCliFetchWindow window(std::move(ticked), std::move(highlighted), options.SaveHeaders,
+                           options.SaveOriginal, endSession);
     TFetchLines lines(out, progress);
     // A failure that ends the command is in its result, a QUIT the server
     // refused in quitConfirmed.

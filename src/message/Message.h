@@ -144,6 +144,7 @@ class TIdMessage {
     // then. The message owns the file: ResetBody and the destructor delete it.
     const std::string& BodyFileName() const { return bodyFile_.Path(); }
     void SetBodyFileName(std::string path) { bodyFile_ = TOwnedFile(std::move(path)); }
+    void SetBodyFile(TOwnedFile file) { bodyFile_ = std::move(file); }
     TIdMessageParts& MessageParts() { return messageParts_; }
     const TIdMessageParts& MessageParts() const { return messageParts_; }
     TIdMIMEBoundary& BoundaryStack() { return boundaryStack_; }

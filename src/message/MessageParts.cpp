@@ -76,8 +76,14 @@ TIdAttachment::TIdAttachment(const std::string& path)
     : TIdMessagePart(TDerived{}), storedFileName_(path), fileName_(LastPathComponent(path)) {}
 
 TIdAttachment::~TIdAttachment() {
-    if (deleteTempFile_ && !storedFileName_.empty())
+    if (deleteTempFile_ && !storedFileName_.empty() && ownFile_.Path().empty())
         DeleteFile(storedFileName_);
+}
+
+void TIdAttachment::TakeStoredFile(TOwnedFile file) {
+    storedFileName_ = file.Path();
+    ownFile_ = std::move(file);
+    deleteTempFile_ = true;
 }
 
 void TIdAttachment::SaveToFile(const std::string& destination) const {
@@ -91,6 +97,7 @@ void TIdAttachment::MoveToFile(const std::string& destination) {
         case TMoveOutcome::Moved:
             storedFileName_.clear();
             deleteTempFile_ = false;
+            ownFile_.Forget();
             return;
         case TMoveOutcome::TargetExists:
             throw EIdException("Error saving attachment.");

@@ -76,6 +76,7 @@ class TIdText : public TIdMessagePart {
     // then. The text owns the file and deletes it when destroyed.
     const std::string& StoredFileName() const { return storedFile_.Path(); }
     void SetStoredFileName(std::string path) { storedFile_ = TOwnedFile(std::move(path)); }
+    void SetStoredFile(TOwnedFile file) { storedFile_ = std::move(file); }
 
     // The text, every line ended by CR LF, from memory or from its file, in
     // pieces. Raises EFOpenError or EInOutError when the file cannot be read.
@@ -113,6 +114,9 @@ class TIdAttachment : public TIdMessagePart {
     // file the attachment was merely pointed at.
     bool DeleteTempFile() const { return deleteTempFile_; }
     void SetDeleteTempFile(bool value) { deleteTempFile_ = value; }
+    // The attachment's own temporary file (named or unnamed), which becomes
+    // StoredFileName with DeleteTempFile set.
+    void TakeStoredFile(TOwnedFile file);
 
     // Copies the stored file to `destination`, never replacing a file there.
     // Raises EIdException "Error saving attachment." when the destination
@@ -135,6 +139,8 @@ class TIdAttachment : public TIdMessagePart {
     std::string storedFileName_;
     std::string fileName_;
     bool deleteTempFile_ = false;
+    // Set by TakeStoredFile: removes (or closes) the file in its own way.
+    TOwnedFile ownFile_;
 };
 
 // The message's parts in the order they were added.

@@ -137,7 +137,16 @@ bool CopyFileNoReplace(const std::string& source, const std::string& target) {
 
 namespace {
 
+// The path an unnamed file is reached by (TOwnedFile::Unnamed).
+bool IsUnnamedFilePath(const char* path) {
+    return std::strncmp(path, "/proc/self/fd/", 14) == 0;
+}
+
 int SystemRenameNoReplace(const char* source, const char* target) {
+    // An unnamed file gets its first name; link, like the rename, refuses
+    // an existing target and another file system (EXDEV).
+    if (IsUnnamedFilePath(source))
+        return ::linkat(AT_FDCWD, source, AT_FDCWD, target, AT_SYMLINK_FOLLOW);
     if (::renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
@@ -200,7 +209,9 @@ unsigned NewFileMode() {
 TMoveOutcome MoveFileNoReplace(const std::string& source, const std::string& target) {
     // Held open across the rename, so that the mode goes to the file that
     // moved, wherever the names lead meanwhile.
-    FdGuard fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // An unnamed file's path is the link /proc keeps to our own descriptor.
+    const int noFollow = IsUnnamedFilePath(source.c_str()) ? 0 : O_NOFOLLOW;
+    FdGuard fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | noFollow));
     if (fd.get() < 0)
         return TMoveOutcome::Failed;
     TMoveOutcome outcome = TMoveOutcome::Moved;
@@ -254,6 +265,18 @@ int OpenUniqueTempFile(std::string& path, const std::string& prefix) {
     return fd;
 }
 
+int OpenUnnamedTempFile() {
+    const char* dir = std::getenv("TMPDIR");
+    const std::string folder = dir && *dir ? dir : "/tmp";
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    // File systems (and kernels) without unnamed files say so in one of these.
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+        return -1;
+    throw EFCreateError(folder + "/", SystemErrorText(errno));
+}
+
 std::string CreateUniqueTempFile(const std::string& prefix) {
     std::string path;
     ::close(OpenUniqueTempFile(path, prefix));
@@ -275,6 +298,29 @@ std::string ExecutableDir() {
     return ExtractFileDir(std::string(buf, static_cast<size_t>(n)));
 }
 
+int CreateSiblingFile(const std::string& path, std::string& temporary) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    static std::atomic<unsigned> counter{0};
+    int openError = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = folder;
+        temporary.append(".").append(name).append(".new").append(std::to_string(::getpid()));
+        temporary.append("-").append(std::to_string(counter++));
+        // O_EXCL: never a file someone else made; the mode obeys the umask.
+        const int created = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (created >= 0)
+            return created;
+        openError = errno;
+        if (openError != EEXIST)
+            break;
+    }
+    const std::string reason = SystemErrorText(openError);
+    errno = openError;
+    throw EFCreateError(path, reason);
+}
+
 void ReplaceWholeFile(const std::string& path, const std::string& content) {
     // Through a symbolic link the file it names is replaced, and the link stays.
     std::string target = path;
@@ -292,30 +338,15 @@ void ReplaceWholeFile(const std::string& path, const std::string& content) {
 
     // The new file waits under a hidden name beside the old one: the rename
     // must stay within one file system to be atomic.
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    static std::atomic<unsigned> counter{0};
     std::string temporary;
-    int openError = 0;
-    auto createTemporary = [&]() -> int {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            temporary = folder;
-            temporary.append(".").append(name).append(".new").append(std::to_string(::getpid()));
-            temporary.append("-").append(std::to_string(counter++));
-            // O_EXCL: never a file someone else made; the mode obeys the umask.
-            const int created = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (created >= 0)
-                return created;
-            openError = errno;
-            if (openError != EEXIST)
-                break;
-        }
-        return -1;
-    };
-    FdGuard fd(createTemporary());
-    if (fd.get() < 0)
-        throw EFCreateError(path, SystemErrorText(openError));
+    int created = -1;
+    try {
+        created = CreateSiblingFile(target, temporary);
+    } catch (const EFCreateError&) {
+        // Named as the caller named it, through a link too.
+        throw EFCreateError(path, SystemErrorText(errno));
+    }
+    FdGuard fd(created);
     if (existed)
         (void)::fchmod(fd.get(), old.st_mode & 07777);
 

@@ -60,12 +60,27 @@ std::string CreateUniqueTempFile(const std::string& prefix = "varnok");
 // else put in its place.
 [[nodiscard]] int OpenUniqueTempFile(std::string& path, const std::string& prefix = "varnok");
 
+// A new file without a name (O_TMPFILE, mode 0600) in the system's folder
+// for temporary files: it goes with its last descriptor, so a program killed
+// leaves nothing there. Returns the descriptor (read and write, closed on
+// exec), or -1 where the file system has no unnamed files; raises
+// EFCreateError for any other refusal. /proc/self/fd/<descriptor> reaches
+// it: MoveFileNoReplace gives it its name by a link that never replaces.
+[[nodiscard]] int OpenUnnamedTempFile();
+
 // Folder of the running executable, without a trailing "/" (except the root).
 std::string ExecutableDir();
 std::string ExtractFileDir(const std::string& path);
 
 // The system's text for an errno value.
 std::string SystemErrorText(int errorNumber);
+
+// Creates a new file (read and write, mode 0666 less the umask) beside
+// `path`, in its folder, under a hidden name of its own, for content that
+// takes the name `path` once it is complete: a rename within one file system.
+// Returns the descriptor and sets `temporary`; raises EFCreateError naming
+// `path` with the system's reason (errno set to it).
+[[nodiscard]] int CreateSiblingFile(const std::string& path, std::string& temporary);
 
 // Replaces a file as a whole: the content goes into a new file in the same
 // folder, which is then renamed over the old one, so that a failed write (a

@@ -117,13 +117,75 @@ std::unique_ptr<TFileStream> CreateTempFileStream(const std::string& prefix) {
     }
 }
 
+TTempFile CreateOwnedTempFile() {
+    TTempFile file;
+    if (TOwnedFile::UnnamedAlive() < TTempFile::MaxUnnamed) {
+        if (const int fd = OpenUnnamedTempFile(); fd >= 0) {
+            file.Owner = TOwnedFile::Unnamed(fd);
+            // The stream writes through a descriptor of its own, closed with
+            // it; the owner's keeps the file.
+            const int writer = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            if (writer < 0)
+                throw EFCreateError(file.Owner.Path(), SystemErrorText(errno));
+            try {
+                file.Stream = std::make_unique<TFileStream>(writer, file.Owner.Path());
+            } catch (...) {
+                ::close(writer);
+                throw;
+            }
+            return file;
+        }
+    }
+    file.Stream = CreateTempFileStream();
+    file.Owner = TOwnedFile(file.Stream->FileName());
+    return file;
+}
+
+TFileReplacement::TFileReplacement(std::string path) : path_(std::move(path)) {
+    const int fd = CreateSiblingFile(path_, temporary_);
+    try {
+        file_ = std::make_unique<TFileStream>(fd, path_);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary_.c_str());
+        throw;
+    }
+}
+
+TFileReplacement::~TFileReplacement() {
+    if (!file_)
+        return;
+    file_.reset();
+    ::unlink(temporary_.c_str());
+}
+
+void TFileReplacement::Commit() {
+    file_->Flush();
+    // Closed before the rename: the descriptor's last error shows at the
+    // close on some file systems.
+    const int closeError = file_->Close();
+    if (closeError != 0)
+        throw EInOutError("Cannot write file \"" + path_ + "\". " + SystemErrorText(closeError));
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0)
+        throw EFCreateError(path_, SystemErrorText(errno));
+    file_.reset();
+}
+
 TFileStream::~TFileStream() {
     try {
         Flush();
     } catch (const EInOutError&) {
         // Nothing to report to from here; writers that care have flushed.
     }
-    ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+int TFileStream::Close() {
+    Flush();
+    writable_ = false;
+    const int fd = std::exchange(fd_, -1);
+    return ::close(fd) == 0 ? 0 : errno;
 }
 
 void TFileStream::RaiseIo(const char* what, int errorNumber) const {

@@ -5,6 +5,8 @@
 // memory buffer or an attachment's file. Write either stores every byte or
 // raises; a stream never reports success for data it lost.
 
+#include "platform/OwnedFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -85,6 +87,9 @@ class TFileStream : public TStream {
     // Hands the buffered bytes to the system; raises EInOutError when they
     // cannot be written, keeping the unwritten rest for a later try.
     void Flush();
+    // Flush, then closes the descriptor: 0, or the system's error of the
+    // close (after which nothing more can be written or read).
+    int Close();
     const std::string& FileName() const { return fileName_; }
 
     static constexpr size_t BufferSize = 256 * 1024;
@@ -100,6 +105,30 @@ class TFileStream : public TStream {
     int64_t position_ = 0; // logical position, pending bytes included
 };
 
+// A file that takes its name only when written whole: the content goes to a
+// new file beside it (CreateSiblingFile), which Commit renames to `path`,
+// replacing a file of that name as storing always did. A write that fails
+// half way (a full disk) leaves nothing under the name, and a file that was
+// there stays as it was; the temporary file goes unless committed. Errors
+// name `path`.
+class TFileReplacement {
+  public:
+    explicit TFileReplacement(std::string path);
+    ~TFileReplacement();
+    TFileReplacement(const TFileReplacement&) = delete;
+    TFileReplacement& operator=(const TFileReplacement&) = delete;
+
+    TFileStream& Stream() { return *file_; }
+    // Writes what is buffered, closes the file and gives it its name; raises
+    // EInOutError or EFCreateError, and the temporary file is removed.
+    void Commit();
+
+  private:
+    std::string path_;
+    std::string temporary_;
+    std::unique_ptr<TFileStream> file_;
+};
+
 // Reads the file at `path` from its start in pieces, handing each to `piece`
 // until it returns false or the file ends. Raises EFOpenError or EInOutError.
 void ForEachFilePiece(const std::string& path, const std::function<bool(std::string_view piece)>& piece);
@@ -107,5 +136,16 @@ void ForEachFilePiece(const std::string& path, const std::function<bool(std::str
 // A new temporary file (see OpenUniqueTempFile), written through the
 // descriptor that created it; FileName() is its path.
 [[nodiscard]] std::unique_ptr<TFileStream> CreateTempFileStream(const std::string& prefix = "varnok");
+
+// A temporary file for reception, written through Stream (while it lives)
+// and owned by Owner: unnamed where the file system allows it
+// (OpenUnnamedTempFile) and while at most MaxUnnamed of them are owned, each
+// holding a descriptor; a named one (CreateTempFileStream) otherwise.
+struct TTempFile {
+    std::unique_ptr<TFileStream> Stream;
+    TOwnedFile Owner;
+    static constexpr int MaxUnnamed = 256;
+};
+[[nodiscard]] TTempFile CreateOwnedTempFile();
 
 } // namespace varnok

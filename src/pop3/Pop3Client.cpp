@@ -28,19 +28,25 @@ std::string RetrCommand(int n) {
 
 // Hands the lines of a multi-line response on and notes its end. A line of a
 // single "." can only be the end: any other line that starts with a dot has
-// it doubled (RFC 1939).
+// it doubled (RFC 1939), so the copy, when there is one, gets every other
+// line without its first dot. Each line is read once, here, whoever reads
+// it: the copy is the response as it came, whatever reception makes of it.
 class TResponseEndWatch : public TIdLineSource {
   public:
-    TResponseEndWatch(TIdLineSource& lines, bool& open) : lines_(lines), open_(open) {}
+    TResponseEndWatch(TIdLineSource& lines, bool& open, TIdMessageCopy* copy)
+        : lines_(lines), open_(open), copy_(copy) {}
     void ReadLine(std::string& line) override {
         lines_.ReadLine(line);
         if (IsResponseEnd(line))
             open_ = false;
+        else if (copy_ != nullptr && open_)
+            copy_->CopyLine(StrictUnstuffed(line));
     }
 
   private:
     TIdLineSource& lines_;
     bool& open_;
+    TIdMessageCopy* copy_;
 };
 
 // The replies after a failed status line cannot be told apart.
@@ -104,8 +110,9 @@ int TIdPOP3::ReadReply(const std::vector<int>& allowed) {
 int TIdPOP3::SendCommand(const std::string& text, int expected) {
     if (deferredFailure_)
         std::rethrow_exception(std::exchange(deferredFailure_, nullptr));
-    // What a failure left of a response is read when replies follow it, and
-    // left unread otherwise, as one command at a time leaves it.
+    // A reception that failed has read the rest of its response already;
+    // what a failure left of a reply being dropped is read when replies
+    // follow it.
     if (responseOpen_) {
         if (!pending_.empty())
             SkipResponse();
@@ -188,6 +195,19 @@ void TIdPOP3::SkipResponse() {
     DropResponseLines();
 }
 
+void TIdPOP3::FinishBrokenResponse() noexcept {
+    if (!responseOpen_)
+        return;
+    try {
+        if (IsConnected())
+            SkipResponse();
+    } catch (...) {
+        // The read that failed has closed the connection: nothing follows
+        // on it that could be taken for the next reply.
+    }
+    responseOpen_ = false;
+}
+
 void TIdPOP3::DropResponseLines() {
     TIdLineSource& input = LineInput();
     std::string line;
@@ -203,15 +223,17 @@ void TIdPOP3::DropResponseLines() {
     responseOpen_ = false;
 }
 
-template <class Receive> void TIdPOP3::ReceiveResponse(uint64_t bound, Receive receive) {
+template <class Receive>
+void TIdPOP3::ReceiveResponse(uint64_t bound, Receive receive, TIdMessageCopy* copy) {
     TIdLineSource& lines = LineInput();
-    TResponseEndWatch watch(lines, responseOpen_);
+    TResponseEndWatch watch(lines, responseOpen_, copy);
     OpenResponse(bound);
     SetLineInput(&watch);
     try {
         receive();
     } catch (...) {
         SetLineInput(&lines);
+        FinishBrokenResponse();
         throw;
     }
     SetLineInput(&lines);
@@ -445,11 +467,14 @@ bool TIdPOP3::RetrieveMsg(int n, TIdMessage& message, int64_t expectedSize) {
     const uint64_t bound = RetrSizeBound(expectedSize);
     try {
         TIdBoundedReads bounded(*this, bound);
-        ReceiveResponse(bound, [&] {
-            // A message without a body ends its header block with the "." itself.
-            if (ReceiveMsgHeader(message, "").empty())
-                ReceiveMsgBody(message, ".");
-        });
+        ReceiveResponse(
+            bound,
+            [&] {
+                // A message without a body ends its header block with the "." itself.
+                if (ReceiveMsgHeader(message, "").empty())
+                    ReceiveMsgBody(message, ".");
+            },
+            messageCopy_);
     } catch (const EIdReadLimitExceeded&) {
         // The bound closed the connection. Nothing of a message cut off
         // stays, least of all the files its text and attachments filled.

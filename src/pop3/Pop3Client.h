@@ -42,6 +42,19 @@ class EIdMessageTooLarge : public EIdMessageLimitExceeded {
     EIdMessageTooLarge();
 };
 
+// Where RETR copies the message as it arrives, besides reception: each line
+// of the reply between the status line and the closing ".", with the dot the
+// server doubled removed and without its line end. Every line passes here,
+// whichever reader takes it (header block, body, part decoders), before that
+// reader keeps, joins or changes anything.
+class TIdMessageCopy {
+  public:
+    virtual ~TIdMessageCopy() = default;
+    // Cannot fail as far as reception is concerned: a copy that cannot be
+    // written notes that for its owner, and the message still arrives.
+    virtual void CopyLine(std::string_view line) noexcept = 0;
+};
+
 class TIdPOP3 : public TIdMessageClient {
   public:
     static constexpr int ReplyOk = 1;
@@ -124,8 +137,13 @@ class TIdPOP3 : public TIdMessageClient {
     // the size LIST gave for the message, -1 when it is not known; a reply
     // larger than RetrSizeBound(expectedSize) closes the connection, removes
     // the body and the parts of `message` (and their temporary files) and
-    // raises EIdMessageTooLarge.
+    // raises EIdMessageTooLarge. Any other failure of the reception reads
+    // the rest of the reply (within the bound and one ReadTimeout, else the
+    // connection closes) before it is passed on; so does TOP's.
     bool RetrieveMsg(int n, TIdMessage& message, int64_t expectedSize = -1);
+    // The copy RetrieveMsg hands the message's lines to; nullptr: none.
+    // Set before RetrieveMsg and cleared after; it must outlive its use.
+    void SetMessageCopy(TIdMessageCopy* copy) { messageCopy_ = copy; }
 
     // Whether this session sends commands ahead: PipelineWhenOffered and
     // PIPELINING listed at the CAPA after the login.
@@ -154,8 +172,8 @@ class TIdPOP3 : public TIdMessageClient {
     // that the next command gets its own reply. When replies cannot be told
     // apart any more (a status line that is neither "+OK" nor "-ERR", or one
     // lost to a failed read) or the reading fails, the connection is closed
-    // instead (no QUIT). Nothing sent ahead: nothing is read, and whatever
-    // the failure left unread stays so, as with one command at a time.
+    // instead (no QUIT). Nothing sent ahead: nothing is read (a TOP or RETR
+    // reception that failed has read the rest of its response itself).
     void DropPendingReplies() noexcept;
 
     // Sends one command line and reads its reply; expected is the one allowed
@@ -203,11 +221,18 @@ class TIdPOP3 : public TIdMessageClient {
     // Reads the rest of a multi-line response a failure broke off, up to its
     // ".", within what the response may still take and one ReadTimeout.
     void SkipResponse();
+    // After a failure inside TOP's or RETR's reception: the rest of the
+    // response is read (SkipResponse), so that the next command, QUIT too,
+    // gets its own reply; when that fails the connection is closed already.
+    void FinishBrokenResponse() noexcept;
     // Reads and drops lines up to the response's "."; the caller bounds it.
     void DropResponseLines();
     // Reads a response's lines, which may take `bound` bytes, into the
     // message with the reception given, noting when its "." has been read.
-    template <class Receive> void ReceiveResponse(uint64_t bound, Receive receive);
+    // A copy, when given, gets every line of it but the closing "." (RETR's
+    // message as received).
+    template <class Receive>
+    void ReceiveResponse(uint64_t bound, Receive receive, TIdMessageCopy* copy = nullptr);
     // After TOP's header block: drops what comes before "." (MaxTopTailBytes
     // at most).
     void ReceiveTopTail();
@@ -228,6 +253,7 @@ class TIdPOP3 : public TIdMessageClient {
     bool replyInDoubt_ = false;
     // A failure met while dropping a reply, for the next command.
     std::exception_ptr deferredFailure_;
+    TIdMessageCopy* messageCopy_ = nullptr;
 };
 
 } // namespace varnok

@@ -78,9 +78,9 @@ void TIdMessageClient::ReceiveMsgBody(TIdMessage& message, const std::string& de
     // Body lines stay with the message however the reading ends.
     TIdTextSpool body(message.Body(), budget_);
     auto keepBody = [&] {
-        std::string path = body.Finish();
-        if (!path.empty())
-            message.SetBodyFileName(std::move(path));
+        TOwnedFile file = body.Finish();
+        if (!file.Path().empty())
+            message.SetBodyFile(std::move(file));
     };
     try {
         ReceiveBodyLines(message, delimiter, body);
@@ -176,9 +176,9 @@ void TIdMessageClient::StoreRemainder(TIdMessage& message, const std::string* op
             UnstuffDoubledDot(line);
             text.AddLine(line);
         }
-        std::string path = text.Finish();
-        if (!path.empty())
-            part->SetStoredFileName(std::move(path));
+        TOwnedFile file = text.Finish();
+        if (!file.Path().empty())
+            part->SetStoredFile(std::move(file));
     }
     message.MessageParts().Add(std::move(part));
 }
@@ -193,9 +193,9 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageClient::StoreTextPart(TIdMessage& m
         // byte ends the text), in memory or, past the limit, in a file.
         TIdTextSpool text(part->Body(), budget_);
         next = decoder->ReadPartBody(text, messageEnd);
-        std::string path = text.Finish();
-        if (!path.empty())
-            part->SetStoredFileName(std::move(path));
+        TOwnedFile file = text.Finish();
+        if (!file.Path().empty())
+            part->SetStoredFile(std::move(file));
     }
     part->SetContentType(decoder->PartHeaders().Values("Content-Type"));
     part->SetContentTransfer(decoder->PartHeaders().Values("Content-Transfer-Encoding"));
@@ -206,11 +206,14 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageClient::StoreTextPart(TIdMessage& m
 std::unique_ptr<TIdMessageDecoder>
 TIdMessageClient::StoreAttachmentPart(TIdMessage& message, std::unique_ptr<TIdMessageDecoder> decoder,
                                       bool& messageEnd) {
-    // Written through the descriptor that created it, never opened by name.
-    std::unique_ptr<TFileStream> file = CreateTempFileStream();
+    // Written through the descriptor that created it, never opened by name;
+    // unnamed where it can be, so that a killed program leaves nothing in
+    // the temporary folder.
+    TTempFile temp = CreateOwnedTempFile();
+    std::unique_ptr<TFileStream>& file = temp.Stream;
     // Deleted unless the part takes it over, so a part whose reception
     // failed leaves nothing behind.
-    TOwnedFile guard(file->FileName());
+    TOwnedFile& guard = temp.Owner;
     std::unique_ptr<TIdMessageDecoder> next = decoder->ReadPartBody(*file, messageEnd);
     // The destructor cannot report a failed write; a part whose content did
     // not reach the disk must fail here.
@@ -222,8 +225,7 @@ TIdMessageClient::StoreAttachmentPart(TIdMessage& message, std::unique_ptr<TIdMe
     part->SetContentDisposition(decoder->PartHeaders().Values("Content-Disposition"));
     part->SetFileName(decoder->PartFileName());
     // From here the attachment owns its file and deletes it when destroyed.
-    part->SetStoredFileName(guard.Release());
-    part->SetDeleteTempFile(true);
+    part->TakeStoredFile(std::move(guard));
     message.MessageParts().Add(std::move(part));
     return next;
 }

@@ -77,8 +77,9 @@ bool TIdTextSpool::Gather(std::string_view piece, bool lineEnd) {
 }
 
 void TIdTextSpool::SpillToFile() {
-    file_ = CreateTempFileStream();
-    fileOwner_ = TOwnedFile(file_->FileName());
+    TTempFile temp = CreateOwnedTempFile();
+    file_ = std::move(temp.Stream);
+    fileOwner_ = std::move(temp.Owner);
     for (const std::string& line : lines_.Lines()) {
         file_->Write(line);
         file_->Write("\r\n", 2);
@@ -92,7 +93,7 @@ void TIdTextSpool::SpillToFile() {
     partial_.shrink_to_fit();
 }
 
-std::string TIdTextSpool::Finish() {
+TOwnedFile TIdTextSpool::Finish() {
     splitter_.Finish();
     if (!file_)
         return {};
@@ -100,7 +101,7 @@ std::string TIdTextSpool::Finish() {
     // the disk must fail here.
     file_->Flush();
     file_.reset();
-    return fileOwner_.Release();
+    return std::move(fileOwner_);
 }
 
 } // namespace varnok

@@ -35,8 +35,10 @@ class TIdTextSpool : public TStream {
     using TStream::Write;
 
     // Ends the text and hands over the temporary file that holds it
-    // (written out, closed); empty text when the text stayed in memory.
-    [[nodiscard]] std::string Finish();
+    // (written out; unnamed where the file system allows it, see
+    // CreateOwnedTempFile); an owner of no file when the text stayed in
+    // memory.
+    [[nodiscard]] TOwnedFile Finish();
 
     // Whether the text has gone to a file.
     bool InFile() const { return file_ != nullptr; }

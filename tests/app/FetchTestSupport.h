@@ -23,9 +23,12 @@ class TFakeFetchWindow : public TFetchWindow {
     std::vector<bool> Ticked;
     std::vector<bool> Highlighted;
     bool SaveHeaders = false;
+    bool SaveOriginal = false;
     std::string Caption = "Получить выбранные письма"; // UTF-8
     int Closed = 0;
     std::map<int, int> Images; // row -> image index
+    // The sizes the listing found, by row; a row beyond them has none (-1).
+    std::vector<int64_t> Sizes;
     // Runs when a row gets its icon: the user may act meanwhile.
     std::function<void(int row)> OnImage;
 
@@ -48,6 +51,10 @@ class TFakeFetchWindow : public TFetchWindow {
             OnImage(row);
     }
     bool SaveHeadersTicked() const override { return SaveHeaders; }
+    bool SaveOriginalTicked() const override { return SaveOriginal; }
+    int64_t MessageSize(int row) const override {
+        return static_cast<size_t>(row) < Sizes.size() ? Sizes[static_cast<size_t>(row)] : -1;
+    }
     void SetFetchCaption(const std::string& caption) override { Caption = Cp1251ToUtf8(caption); }
     void CloseConnectionDialog() override { ++Closed; }
 };

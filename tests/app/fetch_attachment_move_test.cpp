@@ -31,10 +31,12 @@ using TLines = std::vector<std::string>;
 
 std::vector<std::pair<std::string, std::string>> renames;
 
-// The system's rename, recording what it moved.
+// The program's own move (a rename, or a link for a file without a name),
+// recording what it moved.
+TRenameNoReplaceCall systemRename = nullptr;
 int RecordingRename(const char* source, const char* target) {
     renames.emplace_back(source, target);
-    return ::renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE);
+    return systemRename(source, target);
 }
 
 int RenameAcrossFileSystems(const char*, const char*) {
@@ -99,7 +101,7 @@ class FetchAttachmentMoveTest : public TDovecotSuite {
 };
 
 TEST_F(FetchAttachmentMoveTest, TemporaryFilesBecomeTheStoredFiles) {
-    SetRenameNoReplaceCall(&RecordingRename);
+    systemRename = SetRenameNoReplaceCall(&RecordingRename);
     ASSERT_TRUE(Fetch());
     EXPECT_EQ(TreeOf(folder_), (TLines{"Text1010.txt", "first.bin", "first.bin0", "picture.GIF"}));
     EXPECT_EQ(Stored("first.bin"), first_);
@@ -108,12 +110,15 @@ TEST_F(FetchAttachmentMoveTest, TemporaryFilesBecomeTheStoredFiles) {
     for (const char* name : {"first.bin", "picture.GIF", "first.bin0"})
         EXPECT_EQ(ModeOf(folder_ + "/" + name), 0640u) << name << ": the mode of a new file under umask 027";
 
-    // One move per attachment, each from the temporary folder, none copied.
+    // One move per attachment, each of a file reception made (unnamed, or
+    // named in the temporary folder), none copied.
     ASSERT_EQ(renames.size(), 3u);
     const std::string folder = "_OT_a@example.org_O_files_DATE_";
     const TLines targets{folder_ + "/first.bin", folder_ + "/picture", folder_ + "/first.bin0"};
     for (size_t i = 0; i < renames.size(); ++i) {
-        EXPECT_EQ(renames[i].first.rfind(temp_.Path() + "/varnok", 0), 0u) << renames[i].first;
+        EXPECT_TRUE(renames[i].first.rfind("/proc/self/fd/", 0) == 0 ||
+                    renames[i].first.rfind(temp_.Path() + "/varnok", 0) == 0)
+            << renames[i].first;
         EXPECT_EQ(renames[i].second, targets[i]);
     }
     EXPECT_EQ(TempEntries(), (TLines{"mail", "mail/" + folder, "mail/" + folder + "/Text1010.txt",

@@ -8,8 +8,11 @@
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
 #include "message/HeaderList.h"
+#include "platform/DiskSpace.h"
 #include "platform/StrUtils.h"
 #include "reception/PartDecoderRegistry.h"
+#include "support/FileSizeLimit.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedPop3Server.h"
 #include "support/TempFolder.h"
 
@@ -21,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -38,6 +42,10 @@ const std::string kSenderFolder = "_OT_Test Sender_O_Привет_DATE_Mon, 14 D
 
 std::string Plain(const std::string& headerLines, const std::string& body) {
     return headerLines + "\r\n" + body;
+}
+
+std::string RetrReplyOf(const std::string& message) {
+    return "+OK\r\n" + test::DotStuffed(message);
 }
 
 std::string Jpeg(unsigned seed) {
@@ -85,7 +93,7 @@ class FetchCommandTest : public ::testing::Test {
     void Retr(int n, const std::string& message) {
         server_.Expect("RETR " + std::to_string(n)).Send(RetrReply(message));
     }
-    static std::string RetrReply(const std::string& message) { return "+OK\r\n" + test::DotStuffed(message); }
+    static std::string RetrReply(const std::string& message) { return RetrReplyOf(message); }
     void Dele(int n) { server_.Reply("DELE " + std::to_string(n), "+OK"); }
 
     // Logs in and runs the command with as many messages as the window has rows.
@@ -434,6 +442,62 @@ TEST_F(FetchCommandTest, DeletionsOnlyAfterTheStoredFilesAreOnDisk) {
     }
 }
 
+// A message that would not fit on the mail folder's or the temporary
+// folder's disk is not asked for: the command ends saying which folder, how
+// much the message needs and how much is free.
+TEST_F(FetchCommandTest, MessageWithoutRoomOnTheDiskIsNotAskedFor) {
+    const std::string temporary = TemporaryFolder();
+    struct TCase {
+        const char* what;
+        std::string fullFolder; // the folder whose disk has 1.5 MB free
+        bool stored;
+        TLines commands;
+        TLines shown;
+        bool original = false; // the copy as received is kept too
+    };
+    const TCase cases[] = {
+        {"room everywhere", "", true, {"RETR 1", "QUIT"}, {}},
+        {"mail folder full",
+         mailDir_,
+         false,
+         {"QUIT"},
+         {"error: Нет места на диске для письма 1 (2,0 МБ): в папке " + mailDir_ + " свободно 1,5 МБ"}},
+        {"temporary folder full",
+         temporary,
+         false,
+         {"QUIT"},
+         {"error: Нет места на диске для письма 1 (2,0 МБ): в папке " + temporary + " свободно 1,5 МБ"}},
+        {"the copy as received doubles the room needed",
+         temporary,
+         false,
+         {"QUIT"},
+         {"error: Нет места на диске для письма 1 (4,0 МБ): в папке " + temporary + " свободно 3,0 МБ"},
+         true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TScriptedPop3Session session;
+        session.Login();
+        if (c.stored)
+            session.server.Expect("RETR 1").Send(RetrReply(Plain("From: a\r\nSubject: room\r\n", "x\r\n")));
+        TFakeFetchWindow window;
+        window.SetRows("x", "");
+        window.Sizes = {2 << 20};
+        TScriptedDialogs dialogs;
+        session.Open();
+        TFetchCommand command(session.pop, dialogs, window, 1);
+        window.SaveOriginal = c.original;
+        command.FreeBytes = [&](const std::string& folder) -> int64_t {
+            return folder == c.fullFolder ? (c.original ? 3 << 20 : (3 << 20) / 2) : int64_t{1} << 40;
+        };
+        EXPECT_EQ(command.btnCheckedClick(), c.stored);
+        EXPECT_EQ(session.FinishAfterLogin(), c.commands);
+        EXPECT_EQ(dialogs.Shown, c.shown);
+        std::filesystem::current_path(savedCwd_);
+        std::filesystem::remove_all(mailDir_ + "/_OT_a_O_room_DATE_");
+    }
+}
+
 // Nothing to delete: no flush at all.
 TEST_F(FetchCommandTest, NothingHighlightedFlushesNothing) {
     window_.SetRows("x", "");
@@ -555,6 +619,121 @@ TEST_F(FetchFailureTest, CollisionNameThatCannotBeWritten) {
     ExpectEndedWithError("error: Error saving attachment.", {"RETR 1", "QUIT"});
     EXPECT_EQ(TreeOf(mailDir_ + "/_OT_a_O_many_DATE_").size(), 120u);
 }
+
+// A message that fails while it comes (lines of its reply still due) or
+// while it is stored, one command at a time: its reply has been read to its
+// end when the command ends, so the next command gets its own reply.
+struct TInStepCase {
+    const char* name;
+    std::function<void(TScriptedPop3Server&)> reply; // after "RETR 1"
+    bool noTempFolder;                               // attachments' files cannot be made
+    std::string error;
+};
+
+class FetchFailureInStepTest : public FetchFailureTest, public ::testing::WithParamInterface<TInStepCase> {};
+
+TEST_P(FetchFailureInStepTest, NextCommandGetsItsOwnReply) {
+    const TInStepCase& c = GetParam();
+    std::optional<TScopedEnvironment> tmpDir;
+    if (c.noTempFolder)
+        tmpDir.emplace("TMPDIR", temp_.Path() + "/missing");
+    window_.SetRows("xx", "xx");
+    server_.Expect("RETR 1");
+    c.reply(server_);
+    server_.Reply("NOOP", "+OK in step");
+    EXPECT_FALSE(Run());
+    ASSERT_FALSE(dialogs_.Shown.empty());
+    EXPECT_EQ(dialogs_.Shown.back().substr(0, c.error.size()), c.error);
+    EXPECT_TRUE(pop_.IsConnected());
+    EXPECT_EQ(pop_.SendCommand("NOOP", TIdPOP3::ReplyOk), TIdPOP3::ReplyOk);
+    EXPECT_EQ(pop_.LastReply().Text.Lines(), TLines{"in step"});
+    EXPECT_EQ(Finish(), (TLines{"RETR 1", "NOOP", "QUIT"}));
+}
+
+const std::string kLongLine(20000, 'y');
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FetchFailureInStepTest,
+    ::testing::Values(
+        TInStepCase{"LineTooLongInAPart",
+                    [](TScriptedPop3Server& s) {
+                        s.Send(RetrReplyOf(MultipartMessage(
+                            "From: a\r\nSubject: s\r\n", {TextPart("text/plain", kLongLine + "\r\nrest\r\n"),
+                                                          AttachmentPart("a.bin", "x")})));
+                    },
+                    false, "error: Max line length exceeded."},
+        TInStepCase{"TheRestComesLater",
+                    [](TScriptedPop3Server& s) {
+                        s.Send("+OK\r\nFrom: a\r\nSubject: s\r\n\r\n" + kLongLine + "\r\n")
+                            .Delay(100)
+                            .Send("..more\r\n.\r\n");
+                    },
+                    false, "error: Max line length exceeded."},
+        TInStepCase{"AttachmentFileThatCannotBeMade",
+                    [](TScriptedPop3Server& s) {
+                        s.Send(RetrReplyOf(MultipartMessage("From: a\r\nSubject: s\r\n",
+                                                            {AttachmentPart("a.bin", std::string(3000, 'a')),
+                                                             TextPart("text/plain", "after\r\n")})));
+                    },
+                    true, "error: "},
+        TInStepCase{"SubjectThatCannotBeDecoded",
+                    [](TScriptedPop3Server& s) {
+                        s.Send(RetrReplyOf(Plain("From: a\r\nSubject: =?koi8-r?Q?=_41?=\r\n", "x\r\n")));
+                    },
+                    false, "error: ' ' is not a valid integer value"}),
+    [](const ::testing::TestParamInfo<TInStepCase>& row) { return std::string(row.param.name); });
+
+// The disk fills up while a text file of the message is written (after
+// the message came): nothing is left under the file's name, nor any
+// temporary file.
+struct TDiskFullCase {
+    const char* name;
+    bool saveHeaders;
+    std::string message;
+    std::string file; // the one that does not fit
+};
+
+class FetchDiskFullTest : public FetchFailureTest, public ::testing::WithParamInterface<TDiskFullCase> {};
+
+TEST_P(FetchDiskFullTest, NoFileIsLeftHalfWritten) {
+    const TDiskFullCase& c = GetParam();
+    window_.SetRows("x", "x");
+    window_.SaveHeaders = c.saveHeaders;
+    std::optional<TScopedFileSizeLimit> diskFull;
+    window_.OnImage = [&diskFull](int) { diskFull.emplace(2000); };
+    Retr(1, c.message);
+    const bool ran = Run();
+    diskFull.reset();
+    EXPECT_FALSE(ran);
+    const std::string folder = "_OT_a_O_s_DATE_";
+    ASSERT_FALSE(dialogs_.Shown.empty());
+    EXPECT_NE(
+        dialogs_.Shown.back().find("Cannot write file \"" + mailDir_ + "/" + folder + "/" + c.file + "\""),
+        std::string::npos)
+        << dialogs_.Shown.back();
+    EXPECT_EQ(Tree(), TLines{folder});
+    EXPECT_EQ(Finish(), (TLines{"RETR 1", "QUIT"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FetchDiskFullTest,
+    ::testing::Values(
+        TDiskFullCase{
+            "Headers", true,
+            Plain("From: a\r\nSubject: s\r\n" + std::string(40, 'x') + ": " + std::string(3000, 'h') + "\r\n",
+                  "x\r\n"),
+            "Headers.txt"},
+        TDiskFullCase{"Body", false, Plain("From: a\r\nSubject: s\r\n", std::string(3000, 'b') + "\r\n"),
+                      "Body.txt"},
+        TDiskFullCase{"HtmlBody", false,
+                      Plain("From: a\r\nSubject: s\r\nContent-Type: text/html\r\n",
+                            "<p>" + std::string(3000, 'b') + "</p>\r\n"),
+                      "Body.htm"},
+        TDiskFullCase{"TextPart", false,
+                      MultipartMessage("From: a\r\nSubject: s\r\n",
+                                       {TextPart("text/plain", std::string(3000, 't') + "\r\n")}),
+                      "Text1010.txt"}),
+    [](const ::testing::TestParamInfo<TDiskFullCase>& row) { return std::string(row.param.name); });
 
 // What the command reports, one line per event.
 class TRecordingReport : public TFetchReport {

@@ -127,12 +127,11 @@ TEST_F(FetchStatusTest, CountsEachMessageFromItsStartAndNeverBeyondItsSize) {
     EXPECT_EQ(status.Progress().AllReceived, 1500u);
 }
 
-// A window that records its status bar and knows the listed sizes.
+// A window that records its status bar.
 class TProgressWindow : public TFakeFetchWindow {
   public:
     std::string Status = "Отключился"; // UTF-8
     TLines StatusTexts;
-    std::vector<int64_t> Sizes;
     // Runs whenever the status bar changes.
     std::function<void()> OnStatus;
 
@@ -143,7 +142,6 @@ class TProgressWindow : public TFakeFetchWindow {
         if (OnStatus)
             OnStatus();
     }
-    int64_t MessageSize(int row) const override { return Sizes.at(static_cast<size_t>(row)); }
 };
 
 class TRecordedProgress : public TFetchReport {

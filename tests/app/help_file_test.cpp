@@ -137,6 +137,7 @@ TEST(ShippedHelpTest, ExplainsEveryMessageTheProgramShows) {
         "Помощь",
         "Получить выбранные письма",
         "Сохранять заголовки сообщений",
+        "Сохранять исходное письмо",
     };
     for (const char* caption : captions)
         EXPECT_NE(html.find(caption), std::string::npos) << caption;

@@ -11,17 +11,21 @@
 #include "cli/MessageSelection.h"
 #include "reception/PartDecoderRegistry.h"
 #include "reception/ReceptionTestSupport.h"
+#include "support/LoopbackSocket.h"
 #include "support/OutputLines.h"
 #include "support/ScriptedPop3Server.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace varnok {
@@ -35,6 +39,7 @@ TEST(FetchOptionsTest, ReadsTheFetchCommandAndItsOptions) {
     EXPECT_EQ(o.Command, "fetch");
     EXPECT_EQ(o.MailDir, "mail");
     EXPECT_TRUE(o.SaveHeaders);
+    EXPECT_FALSE(o.SaveOriginal);
     EXPECT_EQ(o.DeleteList, "2-3");
     EXPECT_EQ(o.FetchList, "1,4");
 
@@ -42,6 +47,24 @@ TEST(FetchOptionsTest, ReadsTheFetchCommandAndItsOptions) {
     EXPECT_EQ(o.FetchList, "all");
     EXPECT_EQ(o.DeleteList, "");
     EXPECT_FALSE(o.SaveHeaders);
+    EXPECT_FALSE(o.SaveOriginal);
+    EXPECT_EQ(o.MaxMessageSize, int64_t{2} << 30);
+
+    // Each of the two on its own.
+    o = ParseCliOptions({"fetch", "--host", "h", "--user", "u", "--mail-dir=m", "--original"});
+    EXPECT_TRUE(o.SaveOriginal);
+    EXPECT_FALSE(o.SaveHeaders);
+
+    const struct {
+        const char* value;
+        int64_t bytes;
+    } sizes[] = {{"1000", 1000}, {"64k", 64 << 10}, {"100M", int64_t{100} << 20}, {"3G", int64_t{3} << 30}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.value);
+        o = ParseCliOptions(
+            {"fetch", "--host", "h", "--user", "u", "--mail-dir=m", "--max-message-size", size.value});
+        EXPECT_EQ(o.MaxMessageSize, size.bytes);
+    }
 }
 
 TEST(MessageSelectionTest, NumbersAndRanges) {
@@ -163,6 +186,19 @@ TEST_F(FetchRunTest, EverythingDoneExitsZero) {
     EXPECT_EQ(err_.str(), "");
 }
 
+// --original: the window's "Сохранять исходное письмо", listed first of the
+// message's files.
+TEST_F(FetchRunTest, OriginalStoresTheMessageAsSent) {
+    const std::string message = "From: a\r\nSubject: one\r\n\r\n.x\r\n..\r\n";
+    server_.Reply("STAT", "+OK 1 100");
+    Retr(1, message);
+    server_.Reply("QUIT", "+OK bye");
+    EXPECT_EQ(Run({"--original", "--headers"}), ExitFetched);
+    EXPECT_EQ(OutputLines(out_.str()),
+              TLines{"1\tstored\t_OT_a_O_one_DATE_\tmessage.eml\tHeaders.txt\tBody.txt"});
+    EXPECT_EQ(test::ReadBytes(mailDir_ + "/_OT_a_O_one_DATE_/message.eml"), message);
+}
+
 TEST_F(FetchRunTest, NumbersBeyondTheCountAreAUsageError) {
     server_.Reply("STAT", "+OK 2 200").Reply("QUIT", "+OK");
     EXPECT_EQ(Run({"--delete", "3", "1"}), ExitUsage);
@@ -186,6 +222,45 @@ TEST_F(FetchRunTest, UnconfirmedQuitIsAFailure) {
     EXPECT_EQ(Run({"--delete", "1"}), ExitNotFetched);
     EXPECT_EQ(OutputLines(out_.str()), (TLines{"1\tstored\t_OT_a_O_one_DATE_\tBody.txt", "1\tdeleted"}));
     EXPECT_EQ(err_.str(), "varnok-cli: some deleted messages not removed\n");
+}
+
+// A mail folder that cannot be made or written is named before anything
+// goes to the server (the port refuses: a connection would add its own
+// error), with the system's reason.
+TEST(FetchRunFolderTest, AMailFolderThatCannotTakeFilesEndsTheRunBeforeItConnects) {
+    TTempFolder temp;
+    std::ofstream(temp.Path() + "/file") << "not a folder";
+    const std::string readOnly = temp.Path() + "/read-only";
+    std::filesystem::create_directory(readOnly);
+    std::filesystem::permissions(readOnly,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    // Permissions do not hold back root; a file system it may not write to does.
+    const std::string unwritable = ::geteuid() == 0 ? "/sys" : readOnly;
+    struct TCase {
+        std::string dir;
+        std::string message; // the start of the one line on standard error
+    };
+    const std::vector<TCase> cases = {
+        {temp.Path() + "/file/box", "varnok-cli: не могу создать папку " + temp.Path() + "/file/box: "},
+        {temp.Path() + "/file", "varnok-cli: не могу создать папку " + temp.Path() + "/file: "},
+        {unwritable, "varnok-cli: в папку " + unwritable + " нельзя записывать: "},
+    };
+    TRefusingPort refusing;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.dir);
+        std::ostringstream out, err;
+        const TLines args = {"fetch",  "--host", "127.0.0.1",  "--port", std::to_string(refusing.Port()),
+                             "--user", "u",      "--mail-dir", c.dir,    "--timeout",
+                             "2",      "1"};
+        EXPECT_EQ(RunFetch(ParseCliOptions(args), "p", out, err, false), ExitNotFetched);
+        EXPECT_EQ(out.str(), "");
+        const std::string text = err.str();
+        EXPECT_EQ(text.substr(0, c.message.size()), c.message);
+        EXPECT_GT(text.size(), c.message.size() + 1) << "no reason";
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(readOnly));
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
 }
 
 TEST_F(FetchRunTest, FailureEndsTheRunWithItsLine) {

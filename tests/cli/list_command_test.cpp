@@ -35,7 +35,8 @@ TEST(CliOptionsTest, ReadsTheListCommandAndItsOptions) {
         {{"list", "--host", "pop.example.com", "--user", "ivan"}, "pop.example.com", "110", "ivan", false},
         {{"--host=h", "list", "--port=995", "--user=", "-v"}, "h", "995", "", true},
         {{"list", "--user", "--host", "--host", "x", "--verbose"}, "x", "110", "--host", true},
-        {{"list", "--host", "h", "--user", "u", "--port", "abc"}, "h", "abc", "u", false},
+        {{"list", "--host", "h", "--user", "u", "--port", "65535"}, "h", "65535", "u", false},
+        {{"list", "--host", "h", "--user", "u", "--port=1"}, "h", "1", "u", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.size());
@@ -67,7 +68,16 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
         {{"fetch", "--host", "h", "--user", "u", "--mail-dir="}, "не задан --mail-dir"},
         {{"fetch", "--host", "h", "--user", "u", "--mail-dir", "d", "1", "2"}, "лишний аргумент: 2"},
         {{"list", "--host", "h", "--user", "u", "--headers"}, "параметр --headers - только для fetch"},
+        {{"list", "--host", "h", "--user", "u", "--original"}, "параметр --original - только для fetch"},
         {{"list", "--host", "h", "--user", "u", "--delete", "1"}, "параметр --delete - только для fetch"},
+        {{"list", "--host", "h", "--user", "u", "--max-message-size", "1M"},
+         "параметр --max-message-size - только для fetch"},
+        {{"fetch", "--host", "h", "--user", "u", "--mail-dir", "d", "--max-message-size", "0"},
+         "параметру --max-message-size нужен размер в байтах (или с K, M, G): 0"},
+        {{"fetch", "--host", "h", "--user", "u", "--mail-dir", "d", "--max-message-size", "1T"},
+         "параметру --max-message-size нужен размер в байтах (или с K, M, G): 1T"},
+        {{"fetch", "--host", "h", "--user", "u", "--mail-dir", "d", "--max-message-size=-5"},
+         "параметру --max-message-size нужен размер в байтах (или с K, M, G): -5"},
         {{"list", "list"}, "лишний аргумент: list"},
         {{"list", "--user", "u"}, "не задан --host"},
         {{"list", "--host", "h"}, "не задан --user"},
@@ -82,6 +92,18 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
         {{"list", "--host", "h", "--user", "u", "--timeout="},
          "параметру --timeout нужно число секунд от 0 до 2147483: "},
         {{"list", "--host", "h", "--user", "u", "--timeout"}, "параметру --timeout нужно значение"},
+        {{"list", "--host", "h", "--user", "u", "--port", "abc"},
+         "параметру --port нужен номер порта от 1 до 65535: abc"},
+        {{"list", "--host", "h", "--user", "u", "--port=0"},
+         "параметру --port нужен номер порта от 1 до 65535: 0"},
+        {{"list", "--host", "h", "--user", "u", "--port=65536"},
+         "параметру --port нужен номер порта от 1 до 65535: 65536"},
+        {{"list", "--host", "h", "--user", "u", "--port=-110"},
+         "параметру --port нужен номер порта от 1 до 65535: -110"},
+        {{"list", "--host", "h", "--user", "u", "--port=99999999999"},
+         "параметру --port нужен номер порта от 1 до 65535: 99999999999"},
+        {{"list", "--host", "h", "--user", "u", "--port="},
+         "параметру --port нужен номер порта от 1 до 65535: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -296,11 +296,25 @@ TEST_F(FormsTest, MailboxWindowControls) {
     EXPECT_EQ(f.btnChecked->text(), "Получить выбранные письма");
     EXPECT_EQ(f.cbSaveHeaders->text(), "Сохранять заголовки сообщений");
     EXPECT_FALSE(f.cbSaveHeaders->isChecked());
+    EXPECT_EQ(f.cbSaveOriginal->text(), "Сохранять исходное письмо");
+    EXPECT_FALSE(f.cbSaveOriginal->isChecked());
+    EXPECT_EQ(f.cbSaveOriginal->font(), f.cbSaveHeaders->font());
+    // Each box is what the fetch reads, and only its own.
+    f.cbSaveOriginal->setChecked(true);
+    EXPECT_TRUE(f.SaveOriginalTicked());
+    EXPECT_FALSE(f.SaveHeadersTicked());
+    f.cbSaveOriginal->setChecked(false);
+    f.cbSaveHeaders->setChecked(true);
+    EXPECT_FALSE(f.SaveOriginalTicked());
+    EXPECT_TRUE(f.SaveHeadersTicked());
+    f.cbSaveHeaders->setChecked(false);
 
-    ExpectLaidOut(f.ClientArea, {f.Label5, f.viewZAgl, f.Memo2, f.btnChecked, f.cbSaveHeaders, f.StatusBar1});
+    ExpectLaidOut(f.ClientArea, {f.Label5, f.viewZAgl, f.Memo2, f.btnChecked, f.cbSaveHeaders,
+                                 f.cbSaveOriginal, f.StatusBar1});
     ExpectCaptionFits(f.Label5, f.Label5->text());
     ExpectCaptionFits(f.btnChecked, f.btnChecked->text());
     ExpectCaptionFits(f.cbSaveHeaders, f.cbSaveHeaders->text());
+    ExpectCaptionFits(f.cbSaveOriginal, f.cbSaveOriginal->text());
     // The heading over the list, the log under it with the command beside,
     // the status bar along the whole bottom edge.
     const QRect list = f.viewZAgl->geometry();
@@ -308,6 +322,10 @@ TEST_F(FormsTest, MailboxWindowControls) {
     EXPECT_LT(list.bottom(), f.Memo2->geometry().top());
     EXPECT_LT(f.Memo2->geometry().right(), f.btnChecked->geometry().left());
     EXPECT_LT(f.btnChecked->geometry().bottom(), f.cbSaveHeaders->geometry().top());
+    // The second check box directly under the first, lined up with it.
+    EXPECT_LT(f.cbSaveHeaders->geometry().bottom(), f.cbSaveOriginal->geometry().top());
+    EXPECT_EQ(f.cbSaveOriginal->geometry().left(), f.cbSaveHeaders->geometry().left());
+    EXPECT_EQ(f.cbSaveOriginal->width(), f.cbSaveHeaders->width());
     EXPECT_EQ(f.StatusBar1->geometry().bottom(), f.ClientArea->rect().bottom());
     EXPECT_EQ(f.StatusBar1->width(), f.ClientArea->width());
     EXPECT_EQ(f.ClientArea->grab().size(), f.ClientArea->size());
@@ -360,10 +378,10 @@ TEST_F(FormsTest, MessageListColumnsAndIcons) {
 
 TEST_F(FormsTest, MailboxWindowTabOrder) {
     TForm1& f = *form1_;
-    std::vector<QWidget*> order = {f.Memo2, f.viewZAgl, f.btnChecked, f.cbSaveHeaders};
+    std::vector<QWidget*> order = {f.Memo2, f.viewZAgl, f.btnChecked, f.cbSaveHeaders, f.cbSaveOriginal};
     std::vector<QWidget*> expected = order;
     expected.push_back(f.Memo2);
-    EXPECT_EQ(TabWalk(&f, order, 4), expected);
+    EXPECT_EQ(TabWalk(&f, order, 5), expected);
 }
 
 TEST_F(FormsTest, MailboxWindowFollowsItsEdgesWhenResized) {
@@ -379,6 +397,7 @@ TEST_F(FormsTest, MailboxWindowFollowsItsEdgesWhenResized) {
         {f.Memo2, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge},
         {f.btnChecked, Qt::RightEdge | Qt::BottomEdge},
         {f.cbSaveHeaders, Qt::RightEdge | Qt::BottomEdge},
+        {f.cbSaveOriginal, Qt::RightEdge | Qt::BottomEdge},
         {f.StatusBar1, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge},
     };
     std::vector<QMargins> before;
@@ -415,7 +434,8 @@ TEST_F(FormsTest, MailboxWindowFollowsItsEdgesWhenResized) {
             EXPECT_EQ(a.control->height(), sizes[i].height());
         }
     }
-    ExpectLaidOut(f.ClientArea, {f.Label5, f.viewZAgl, f.Memo2, f.btnChecked, f.cbSaveHeaders, f.StatusBar1});
+    ExpectLaidOut(f.ClientArea, {f.Label5, f.viewZAgl, f.Memo2, f.btnChecked, f.cbSaveHeaders,
+                                 f.cbSaveOriginal, f.StatusBar1});
 }
 
 TEST_F(FormsTest, MailboxWindowTakesTheConnectionDialogsLines) {

@@ -21,6 +21,18 @@ namespace {
 
 using namespace cli_test;
 
+// The tab-separated fields of a report line.
+TLines Cells(const std::string& line) {
+    TLines cells;
+    for (size_t from = 0;;) {
+        const size_t tab = line.find('\t', from);
+        cells.push_back(line.substr(from, tab - from));
+        if (tab == std::string::npos)
+            return cells;
+        from = tab + 1;
+    }
+}
+
 class CliFetchTest : public TDovecotSuite {
   protected:
     TLines Args(const TLines& more) const {
@@ -77,6 +89,38 @@ TEST_F(CliFetchTest, StoresAttachmentsAndDeletesWhatWasStoredOrOnlyHighlighted) 
     EXPECT_EQ(server_->Count(), 0);
 }
 
+// --original: each message's message.eml is the message exactly as it was
+// put in the mailbox, whatever reception made of its lines, and the
+// temporary files it was written to are gone.
+TEST_F(CliFetchTest, OriginalIsTheMessageAsPutInTheMailbox) {
+    const TLines messages = {
+        "From: a@example.org\r\nSubject: dots\r\n\r\n.dot\r\n..two\r\n.\r\nlast\r\n",
+        "From: b@example.org\r\nSubject: eight\r\nContent-Type: text/plain; charset=koi8-r\r\n"
+        "Content-Transfer-Encoding: 8bit\r\n\r\n\xF0\xD2\xC9\xD7\xC5\xD4\r\n\xFF\x80 a\rb\r\n",
+        MultipartMessage("From: c@example.org\r\nSubject: files\r\n\tfolded\r\n",
+                         {TextPart("text/plain", "See the file.\r\n.\r\n..two\r\n"),
+                          AttachmentPart("data.bin", test::RandomBytes(300000, 4))}),
+    };
+    for (const std::string& message : messages)
+        server_->AddMessage(message);
+    TTmpdirFolder temporary;
+
+    const TRun run = RunCli(Args({"--original", "all"}), server_->Password());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const TLines lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), messages.size()) << run.out;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        // "N", "stored", the folder, then the files, the copy first.
+        const TLines cells = Cells(lines[i]);
+        ASSERT_GE(cells.size(), 5u) << lines[i];
+        EXPECT_EQ(cells[1], "stored");
+        EXPECT_EQ(cells[3], "message.eml");
+        EXPECT_EQ(Stored(cells[2] + "/message.eml"), messages[i]);
+    }
+    EXPECT_EQ(temporary.Files(), TLines{});
+}
+
 // Control characters a sender puts in a subject, a name or an attachment's
 // file name never reach a name on disk, and the report prints exactly the
 // names on disk: a script opens every path it is told about.
@@ -95,14 +139,7 @@ TEST_F(CliFetchTest, HostileNamesAreSafeOnDiskAndReportedAsTheyAre) {
     ASSERT_EQ(lines.size(), 3u) << run.out;
     TLines folders;
     for (const std::string& line : lines) {
-        TLines cells;
-        for (size_t from = 0;;) {
-            const size_t tab = line.find('\t', from);
-            cells.push_back(line.substr(from, tab - from));
-            if (tab == std::string::npos)
-                break;
-            from = tab + 1;
-        }
+        const TLines cells = Cells(line);
         ASSERT_GE(cells.size(), 4u) << line;
         EXPECT_EQ(cells[1], "stored");
         folders.push_back(cells[2]);

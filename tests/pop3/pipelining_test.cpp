@@ -312,17 +312,53 @@ TEST_F(PipeliningTest, TheReplyDueAfterABrokenResponseIsItsCommands) {
     EXPECT_EQ(Finish(), (TLines{"TOP 1 0", "LIST 1", "QUIT"}));
 }
 
-// Nothing sent ahead: a failure leaves the rest of its response unread, as
-// one command at a time always did.
-TEST_F(PipeliningTest, WithNothingAheadTheRestOfAResponseStaysUnread) {
+// A failure inside TOP's or RETR's reception with lines of the response
+// still due, and nothing sent ahead: the reception reads the rest before it
+// passes the failure on, so that the next command (NOOP here, QUIT at the
+// end) gets its own reply. A rest that does not end within one ReadTimeout
+// closes the connection instead.
+TEST(BrokenResponseTest, TheRestIsReadBeforeTheFailureIsPassedOn) {
     const std::string longLine(20000, 'h');
-    LoggedIn().Expect("TOP 1 0").Send("+OK\r\n" + longLine + "\r\nX-Left: unread\r\n.\r\n");
-    Open();
-    TIdMessage message;
-    EXPECT_THROW(pop_.RetrieveMsgHeader(1, message), EIdReadLnMaxLineLengthExceeded);
-    pop_.DropPendingReplies();
-    EXPECT_EQ(pop_.ReadLine(), "X-Left: unread");
-    Finish();
+    struct TCase {
+        const char* name;
+        bool pipelining;
+        std::string command;
+        std::function<void(TScriptedPop3Server&)> rest; // after the over-long line
+        bool inStep;
+    };
+    const std::vector<TCase> cases = {
+        {"TOP, one at a time", false, "TOP 1 0", [](TScriptedPop3Server& s) { s.Send("X-Left: b\r\n.\r\n"); },
+         true},
+        {"RETR, one at a time, the rest later", false, "RETR 1",
+         [](TScriptedPop3Server& s) { s.Send("body\r\n").Delay(100).Send("..dot\r\nend\r\n.\r\n"); }, true},
+        {"RETR, nothing sent ahead", true, "RETR 1", [](TScriptedPop3Server& s) { s.Send("body\r\n.\r\n"); },
+         true},
+        {"RETR, a rest without end", false, "RETR 1",
+         [](TScriptedPop3Server& s) { s.Stream("more\r\n", size_t{1} << 20, 10); }, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScriptedPop3Session session(300);
+        TScriptedPop3Server& server = c.pipelining ? session.LoginPipelining() : session.Login();
+        server.Expect(c.command).Send("+OK\r\nSubject: a\r\n\r\n" + longLine + "\r\n");
+        c.rest(server);
+        if (c.inStep)
+            server.Reply("NOOP", "+OK noop");
+        session.Open();
+        TIdMessage message;
+        if (c.command == "TOP 1 0")
+            EXPECT_THROW(session.pop.RetrieveMsgHeader(1, message), EIdReadLnMaxLineLengthExceeded);
+        else
+            EXPECT_THROW(session.pop.RetrieveMsg(1, message), EIdReadLnMaxLineLengthExceeded);
+        session.pop.DropPendingReplies();
+        EXPECT_EQ(session.pop.IsConnected(), c.inStep);
+        if (c.inStep) {
+            EXPECT_EQ(session.pop.SendCommand("NOOP", TIdPOP3::ReplyOk), TIdPOP3::ReplyOk);
+            EXPECT_EQ(session.pop.LastReply().Text.Lines(), TLines{"noop"});
+        }
+        const TLines expected = c.inStep ? TLines{c.command, "NOOP", "QUIT"} : TLines{c.command};
+        EXPECT_EQ(session.FinishAfterLogin(), expected);
+    }
 }
 
 } // namespace

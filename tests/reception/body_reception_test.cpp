@@ -126,8 +126,9 @@ TEST(BodyReception, TwoAttachmentsOfOneNameGetTwoFiles) {
     ASSERT_EQ(msg.MessageParts().Count(), 2);
     const auto files = StoredFiles(msg);
     EXPECT_NE(files[0], files[1]);
-    for (const auto& f : files)
-        EXPECT_EQ(ExtractFileDir(f), temp.Path()) << "in the system's folder for temporary files";
+    // Made in the system's folder for temporary files (without a name where
+    // the file system allows it).
+    EXPECT_EQ(temp.Files(), files);
 }
 
 TEST(BodyReception, RegistryOrderLetsMimeClaimEncodedBodies) {

@@ -70,6 +70,39 @@ TEST_F(TRetrieveCommands, RetrieveMsgReadsHeaderAndBody) {
     EXPECT_EQ(Finish()[3], "RETR 12");
 }
 
+// Takes what a message copy is handed.
+class TCopiedLines : public TIdMessageCopy {
+  public:
+    std::vector<std::string> Lines;
+    void CopyLine(std::string_view line) noexcept override { Lines.emplace_back(line); }
+};
+
+// The copy gets RETR's message only (not TOP's lines, not the status line or
+// the closing "."), every line as it was before the server doubled its dot,
+// whatever reception keeps of it.
+TEST_F(TRetrieveCommands, MessageCopyGetsRetrLinesWithoutTheServersDots) {
+    Login()
+        .Reply("TOP 1 0", "+OK")
+        .Send("Subject: top\r\n\r\n.\r\n")
+        .Reply("RETR 1", "+OK 80 octets")
+        .Send("Subject: whole\r\n folded\r\n..dot header\r\n\r\nfirst\r\n..\r\n...x\r\n.\r\n")
+        .Reply("NOOP", "+OK");
+    Open();
+    TCopiedLines copy;
+    pop.SetMessageCopy(&copy);
+    EXPECT_TRUE(pop.RetrieveMsgHeader(1, msg));
+    EXPECT_EQ(copy.Lines, std::vector<std::string>{});
+    msg.Clear();
+    EXPECT_TRUE(pop.RetrieveMsg(1, msg));
+    pop.SetMessageCopy(nullptr);
+    EXPECT_EQ(copy.Lines, (std::vector<std::string>{"Subject: whole", " folded", ".dot header", "", "first",
+                                                    ".", "..x"}));
+    // Reception keeps header lines with the server's dots (DotStuffing.h).
+    EXPECT_EQ(msg.Headers().Lines(), (std::vector<std::string>{"Subject: whole", " folded", "..dot header"}));
+    EXPECT_EQ(pop.SendCommand("NOOP", TIdPOP3::ReplyOk), TIdPOP3::ReplyOk);
+    Finish();
+}
+
 TEST_F(TRetrieveCommands, RetrieveMsgOfAHeaderOnlyMessageReadsNoBody) {
     // Were the body read, it would take the NOOP reply as a body line and wait.
     Login().Reply("RETR 3", "+OK").Send("Subject: no body\r\n.\r\n").Reply("NOOP", "+OK done");

@@ -55,7 +55,10 @@ int FreeLoopbackPort() {
     return port;
 }
 
-TRefusingPort::TRefusingPort() : fd_(BindLoopback(port_)) {
+TRefusingPort::TRefusingPort() {
+    // In the body: port_'s own initializer would otherwise run after the
+    // bind and put 0 back.
+    fd_ = BindLoopback(port_);
     if (fd_ < 0)
         throw std::system_error(errno, std::system_category(), "bind on 127.0.0.1");
 }

@@ -49,12 +49,25 @@ class TTempFolder {
     // UTF-8, as the file system takes it.
     const std::string& Path() const { return path_; }
 
-    // Full paths of the entries directly in the folder, sorted.
+    // Full paths of the entries directly in the folder, sorted; and the
+    // files without a name (O_TMPFILE) made in it that this process holds
+    // open, as /proc/self/fd/<descriptor>, the path the program reaches
+    // them by.
     std::vector<std::string> Files() const {
         std::vector<std::string> files;
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(path_, ec))
             files.push_back(entry.path().string());
+        // The kernel names such a file "<folder>/#<inode> (deleted)".
+        const std::string unnamed = path_ + "/#";
+        const std::string deleted = " (deleted)";
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+            std::error_code linkError;
+            const std::string target = std::filesystem::read_symlink(entry.path(), linkError).string();
+            if (!linkError && target.rfind(unnamed, 0) == 0 && target.size() > deleted.size() &&
+                target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0)
+                files.push_back(entry.path().string());
+        }
         std::sort(files.begin(), files.end());
         return files;
     }

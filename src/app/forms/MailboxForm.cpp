@@ -114,7 +114,14 @@ TForm1::TForm1(TNetworkWait& networkWait, QWidget* parent)
     cbSaveHeaders = new TWrapCheckBox(QStringLiteral("Сохранять заголовки сообщений"));
     cbSaveHeaders->setObjectName(QStringLiteral("cbSaveHeaders"));
     cbSaveHeaders->setChecked(false);
-    ClientArea->Place(cbSaveHeaders, QRect(440, 365, 201, 41), Qt::RightEdge | Qt::BottomEdge);
+    ClientArea->Place(cbSaveHeaders, QRect(440, 340, 201, 36), Qt::RightEdge | Qt::BottomEdge);
+
+    // Directly under it, in the same style: message.eml, the message as the
+    // server sent it.
+    cbSaveOriginal = new TWrapCheckBox(QStringLiteral("Сохранять исходное письмо"));
+    cbSaveOriginal->setObjectName(QStringLiteral("cbSaveOriginal"));
+    cbSaveOriginal->setChecked(false);
+    ClientArea->Place(cbSaveOriginal, QRect(440, 377, 201, 36), Qt::RightEdge | Qt::BottomEdge);
 
     StatusBar1 = new QStatusBar;
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -124,6 +131,7 @@ TForm1::TForm1(TNetworkWait& networkWait, QWidget* parent)
     setTabOrder(Memo2, viewZAgl);
     setTabOrder(viewZAgl, btnChecked);
     setTabOrder(btnChecked, cbSaveHeaders);
+    setTabOrder(cbSaveHeaders, cbSaveOriginal);
 
     // The client area below the menu bar is 651 x 433.
     resize(651, 433 + MainMenu1->sizeHint().height());
@@ -261,6 +269,10 @@ int64_t TForm1::MessageSize(int row) const {
 
 bool TForm1::SaveHeadersTicked() const {
     return cbSaveHeaders->isChecked();
+}
+
+bool TForm1::SaveOriginalTicked() const {
+    return cbSaveOriginal->isChecked();
 }
 
 void TForm1::SetFetchCaption(const std::string& caption) {

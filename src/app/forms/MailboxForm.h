@@ -75,11 +75,12 @@ class TForm1 : public QDialog,
     // network call waits. Runs on the connection dialog's session.
     void btnCheckedClick();
     // The list as the fetch command reads it: ticks, highlights (selected
-    // rows), the header check box, the button's caption.
+    // rows), the two check boxes, the button's caption.
     int MessageRowCount() const override;
     bool RowTicked(int row) const override { return RowChecked(row); }
     bool RowHighlighted(int row) const override;
     bool SaveHeadersTicked() const override;
+    bool SaveOriginalTicked() const override;
     // The row's "Объем:" cell as a number; -1 when it holds none.
     int64_t MessageSize(int row) const override;
     void SetFetchCaption(const std::string& caption) override;
@@ -115,6 +116,7 @@ class TForm1 : public QDialog,
     QPlainTextEdit* Memo2;
     QPushButton* btnChecked;
     TWrapCheckBox* cbSaveHeaders;
+    TWrapCheckBox* cbSaveOriginal;
     QStatusBar* StatusBar1;
     // Row icons by index: 0 a listed message, 1 a fetched one.
     QList<QIcon> ImageList1;

@@ -1,0 +1,41 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
+#include "app/DiskRoom.h"
+
+#include "app/FetchStatus.h"
+#include "app/SharedValues.h"
+#include "platform/Cp1251.h"
+#include "platform/DiskSpace.h"
+#include "platform/StrUtils.h"
+
+namespace varnok {
+
+namespace {
+
+// The size rounded up and the room rounded down: a message that does not fit
+// never shows a size below the room.
+std::string MegabytesUp(int64_t bytes) {
+    return Megabytes((static_cast<uint64_t>(bytes) * 10 + (uint64_t{1} << 20) - 1) >> 20);
+}
+
+std::string MegabytesDown(int64_t bytes) {
+    return Megabytes((static_cast<uint64_t>(bytes) * 10) >> 20);
+}
+
+} // namespace
+
+std::string NoRoomFor(int number, int64_t size, const TFreeBytes& freeBytes) {
+    if (size < 0)
+        return {};
+    for (const std::string& folder : {Cp1251ToUtf8(MailDir), TemporaryFolder()}) {
+        const int64_t free = freeBytes(folder);
+        if (free < 0 || free >= size)
+            continue;
+        return Utf8ToCp1251("Нет места на диске для письма ") + IntToStr(number) + " (" + MegabytesUp(size) +
+               Utf8ToCp1251(" МБ): в папке ") + Utf8ToCp1251(folder) + Utf8ToCp1251(" свободно ") +
+               MegabytesDown(free) + Utf8ToCp1251(" МБ");
+    }
+    return {};
+}
+
+} // namespace varnok

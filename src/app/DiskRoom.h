@@ -1,0 +1,25 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
+#pragma once
+// Whether a message fits on the disks before it is asked for: its
+// attachments wait in the temporary folder while it arrives, then go to the
+// mail folder. A message the listing gave a size for is not fetched into a
+// disk without room for it, which would fill the disk and fail half-way.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace varnok {
+
+// The free bytes of the file system that holds a folder (UTF-8); -1 when not
+// known.
+using TFreeBytes = std::function<int64_t(const std::string& folder)>;
+
+// Empty when message `number` of `size` bytes fits in the mail folder
+// (MailDir) and the temporary folder, or when its size or the room is not
+// known; else why not, for the user (Windows-1251): which folder, how much
+// the message needs and how much is free.
+[[nodiscard]] std::string NoRoomFor(int number, int64_t size, const TFreeBytes& freeBytes);
+
+} // namespace varnok
