@@ -35,6 +35,13 @@ class TCliFetchWindow : public TFetchWindow {
         : ticked_(std::move(ticked)), highlighted_(std::move(highlighted)), saveHeaders_(saveHeaders),
           saveOriginal_(saveOriginal), closeSession_(std::move(closeSession)) {}
 
+    // What LIST gave: a message's size bounds its reply and is checked
+    // against the free room before it is asked for.
+    std::vector<int64_t> Sizes;
+    int64_t MessageSize(int row) const override {
+        return static_cast<size_t>(row) < Sizes.size() ? Sizes[static_cast<size_t>(row)] : -1;
+    }
+
     int MessageRowCount() const override { return static_cast<int>(ticked_.size()); }
     bool RowTicked(int row) const override { return ticked_.at(static_cast<size_t>(row)); }
     bool RowHighlighted(int row) const override { return highlighted_.at(static_cast<size_t>(row)); }
@@ -220,6 +227,15 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
     TCliFetchWindow window(std::move(ticked), std::move(highlighted), options.SaveHeaders,
                            options.SaveOriginal, endSession);
     TFetchLines lines(out, progress);
+    if (requestedStores > 0) {
+        try {
+            window.Sizes = pop3.RetrieveMsgSizes(count);
+        } catch (const std::exception& e) {
+            windows.ShowError(ErrorBoxText(e));
+            endSession();
+            return ExitNotFetched;
+        }
+    }
     // A failure that ends the command is in its result, a QUIT the server
     // refused in quitConfirmed.
     const bool completed = TFetchCommand(pop3, windows, window, count, &lines).btnCheckedClick();

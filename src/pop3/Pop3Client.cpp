@@ -8,6 +8,7 @@
 #include "reception/DotStuffing.h"
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <openssl/evp.h>
 #include <utility>
@@ -423,6 +424,41 @@ int TIdPOP3::RetrieveMsgSize(int n) {
         return -1;
     const size_t space = s.find(' ');
     return StrToIntDef(space == std::string::npos ? s : s.substr(space + 1), -1);
+}
+
+namespace {
+
+// A size as a LIST line gives it: digits only; -1 for anything else.
+int64_t OctetCount(std::string_view text) {
+    int64_t value = -1;
+    const char* end = text.data() + text.size();
+    const auto [ptr, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && ptr == end && value >= 0 ? value : -1;
+}
+
+} // namespace
+
+std::vector<int64_t> TIdPOP3::RetrieveMsgSizes(int count) {
+    std::vector<int64_t> sizes(static_cast<size_t>(std::max(count, 0)), -1);
+    if (SendCommand("LIST", -1) != ReplyOk)
+        return sizes;
+    TIdBoundedReads bounded(*this, sizes.size() * SizeListLineBytes + SizeListSlackBytes);
+    std::string line;
+    for (;;) {
+        ReadLine(line);
+        if (IsResponseEnd(line))
+            break;
+        // "n size"; anything else tells nothing.
+        const std::string text = Trim(StrictUnstuffed(line));
+        const size_t space = text.find(' ');
+        if (space == std::string::npos)
+            continue;
+        const int number = StrToIntDef(text.substr(0, space), -1);
+        const int64_t size = OctetCount(Trim(text.substr(space + 1)));
+        if (number >= 1 && static_cast<size_t>(number) <= sizes.size() && size >= 0)
+            sizes[static_cast<size_t>(number) - 1] = size;
+    }
+    return sizes;
 }
 
 bool TIdPOP3::DeleteMsg(int n) {

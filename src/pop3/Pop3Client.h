@@ -123,6 +123,14 @@ class TIdPOP3 : public TIdMessageClient {
     int RetrieveMsgCount();
     // LIST n: the size in octets, or -1 when the reply carries no size.
     int RetrieveMsgSize(int n);
+    // LIST without argument: the size in octets of every message from 1 to
+    // `count`, message n at index n - 1; -1 for one the reply leaves out,
+    // gives no number for, or when the server refuses LIST. The reply may
+    // take SizeListLineBytes a message and SizeListSlackBytes more; past
+    // that the connection is closed (EIdReadLimitExceeded).
+    std::vector<int64_t> RetrieveMsgSizes(int count);
+    static constexpr uint64_t SizeListLineBytes = 48;
+    static constexpr uint64_t SizeListSlackBytes = 64 * 1024;
     // DELE n: marks the message; the server removes it at QUIT.
     bool DeleteMsg(int n);
 

@@ -233,6 +233,7 @@ TEST_P(FaultInjectionTest, FetchCutEvery997BytesOfARetr) {
     const std::string message = test::MimeMessage(attachments);
     TTranscript transcript = Login(GetParam());
     transcript.push_back({"STAT", "+OK 1 " + std::to_string(message.size()) + "\r\n"});
+    transcript.push_back({"LIST", "+OK\r\n1 " + std::to_string(message.size()) + "\r\n.\r\n"});
     const size_t retrStart = OutputSize(transcript);
     transcript.push_back({"RETR 1", "+OK message follows\r\n" + test::DotStuffed(message)});
     transcript.push_back({"QUIT", "+OK bye\r\n"});

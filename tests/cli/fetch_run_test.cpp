@@ -160,12 +160,14 @@ class FetchRunTest : public ::testing::Test {
 
 TEST_F(FetchRunTest, StoresRequestedMessagesAndDeletesThenQuits) {
     server_.Reply("STAT", "+OK 4 400");
+    server_.Expect("LIST").Send("+OK\r\n1 30\r\n2 40\r\n3 50\r\n4 60\r\n.\r\n");
     Retr(1, "From: a\r\nSubject: one\r\n\r\nx\r\n");
     server_.Reply("RETR 3", "-ERR gone");
     Retr(4, "From: a\r\nSubject: =?utf-8?Q?\x1b]0;t\x07_four?=\r\n\r\ny\r\n");
     server_.Reply("DELE 2", "+OK").Reply("DELE 4", "+OK").Reply("QUIT", "+OK bye");
     EXPECT_EQ(Run({"--headers", "--delete", "2-4", "1,3-4"}), ExitNotFetched);
-    EXPECT_EQ(Commands(), (TLines{"CAPA", "STAT", "RETR 1", "RETR 3", "RETR 4", "DELE 2", "DELE 4", "QUIT"}));
+    EXPECT_EQ(Commands(),
+              (TLines{"CAPA", "STAT", "LIST", "RETR 1", "RETR 3", "RETR 4", "DELE 2", "DELE 4", "QUIT"}));
     EXPECT_EQ(OutputLines(out_.str()),
               (TLines{"1\tstored\t_OT_a_O_one_DATE_\tHeaders.txt\tBody.txt", "3\trefused",
                       "4\tstored\t_OT_a_O_~]0;t~ four_DATE_\tHeaders.txt\tBody.txt", "2\tdeleted",
@@ -178,11 +180,14 @@ TEST_F(FetchRunTest, StoresRequestedMessagesAndDeletesThenQuits) {
 
 TEST_F(FetchRunTest, EverythingDoneExitsZero) {
     server_.Reply("STAT", "+OK 2 200");
+    // A server that gives no sizes: each message is bounded by the largest
+    // the run takes.
+    server_.Reply("LIST", "-ERR not now");
     Retr(1, "From: a\r\nSubject: one\r\n\r\nx\r\n");
     Retr(2, "From: a\r\nSubject: two\r\n\r\ny\r\n");
     server_.Reply("DELE 1", "+OK").Reply("DELE 2", "+OK").Reply("QUIT", "+OK bye");
     EXPECT_EQ(Run({"--delete", "all"}), ExitFetched);
-    EXPECT_EQ(Commands(), (TLines{"CAPA", "STAT", "RETR 1", "RETR 2", "DELE 1", "DELE 2", "QUIT"}));
+    EXPECT_EQ(Commands(), (TLines{"CAPA", "STAT", "LIST", "RETR 1", "RETR 2", "DELE 1", "DELE 2", "QUIT"}));
     EXPECT_EQ(err_.str(), "");
 }
 
@@ -191,6 +196,7 @@ TEST_F(FetchRunTest, EverythingDoneExitsZero) {
 TEST_F(FetchRunTest, OriginalStoresTheMessageAsSent) {
     const std::string message = "From: a\r\nSubject: one\r\n\r\n.x\r\n..\r\n";
     server_.Reply("STAT", "+OK 1 100");
+    server_.Expect("LIST").Send("+OK\r\n1 " + std::to_string(message.size()) + "\r\n.\r\n");
     Retr(1, message);
     server_.Reply("QUIT", "+OK bye");
     EXPECT_EQ(Run({"--original", "--headers"}), ExitFetched);
@@ -217,6 +223,7 @@ TEST_F(FetchRunTest, EmptyMailbox) {
 // The deletions take effect only when the server confirms QUIT.
 TEST_F(FetchRunTest, UnconfirmedQuitIsAFailure) {
     server_.Reply("STAT", "+OK 1 100");
+    server_.Expect("LIST").Send("+OK\r\n1 26\r\n.\r\n");
     Retr(1, "From: a\r\nSubject: one\r\n\r\nx\r\n");
     server_.Reply("DELE 1", "+OK").Reply("QUIT", "-ERR some deleted messages not removed");
     EXPECT_EQ(Run({"--delete", "1"}), ExitNotFetched);
@@ -263,8 +270,22 @@ TEST(FetchRunFolderTest, AMailFolderThatCannotTakeFilesEndsTheRunBeforeItConnect
     std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
 }
 
+// The sizes LIST gave, and --max-message-size, bound each message's reply;
+// a reply past its bound ends the run, and nothing is deleted.
+TEST_F(FetchRunTest, MessageLargerThanItsBoundEndsTheRun) {
+    server_.Reply("STAT", "+OK 2 200");
+    server_.Expect("LIST").Send("+OK\r\n1 26\r\n2 26\r\nnot a size line\r\n9 9\r\n.\r\n");
+    Retr(1, "From: a\r\nSubject: one\r\n\r\nx\r\n");
+    server_.Expect("RETR 2").Send("+OK\r\nFrom: b\r\nSubject: two\r\n\r\n" + std::string(300, 'y') + "\r\n");
+    EXPECT_EQ(Run({"--delete", "all", "--max-message-size", "200"}), ExitNotFetched);
+    EXPECT_EQ(Commands(), (TLines{"CAPA", "STAT", "LIST", "RETR 1", "RETR 2"}));
+    EXPECT_EQ(OutputLines(out_.str()), (TLines{"1\tstored\t_OT_a_O_one_DATE_\tBody.txt",
+                                               "2\tfailed\tПисьмо больше, чем сообщил сервер"}));
+}
+
 TEST_F(FetchRunTest, FailureEndsTheRunWithItsLine) {
     server_.Reply("STAT", "+OK 2 200");
+    server_.Expect("LIST").Send("+OK\r\n1 100\r\n2 100\r\n.\r\n");
     server_.Expect("RETR 1").Send("+OK\r\nFrom: a\r\n").Close();
     EXPECT_EQ(Run({"--delete", "2"}), ExitNotFetched);
     EXPECT_EQ(OutputLines(out_.str()), TLines{"1\tfailed\tConnection Closed Gracefully."});

@@ -155,6 +155,35 @@ TEST_F(TPop3Fixture, MessageSizeFromList) {
     Finish();
 }
 
+// LIST without argument: every size it gives for a message of the mailbox,
+// -1 for the rest; a refusal gives none.
+TEST_F(TPop3Fixture, AllSizesFromOneList) {
+    Login();
+    server.Expect("LIST").Send("+OK 4 messages\r\n1 120\r\n3  7\r\n..x 5\r\n2 big\r\n5 9\r\n0 1\r\n"
+                               "4\r\n.\r\n");
+    server.Reply("LIST", "-ERR not now");
+    server.Reply("LIST 1", "+OK 1 120"); // in step after both
+    server.Start();
+    pop.OpenSession();
+    EXPECT_EQ(pop.RetrieveMsgSizes(4), (std::vector<int64_t>{120, -1, 7, -1}));
+    EXPECT_EQ(pop.RetrieveMsgSizes(2), (std::vector<int64_t>{-1, -1}));
+    EXPECT_EQ(pop.RetrieveMsgSize(1), 120);
+    Finish();
+}
+
+// A size list that never ends is given up once it passes what the mailbox's
+// count lets it take, and the connection is closed.
+TEST_F(TPop3Fixture, EndlessSizeListClosesTheConnection) {
+    Login();
+    server.Expect("LIST").SendLine("+OK").Stream("1 100\r\n", 64u << 20);
+    server.Start();
+    pop.OpenSession();
+    EXPECT_THROW((void)pop.RetrieveMsgSizes(3), EIdReadLimitExceeded);
+    EXPECT_FALSE(pop.IsConnected());
+    EXPECT_TRUE(server.WaitDone());
+    EXPECT_TRUE(server.StreamCutOff());
+}
+
 TEST_F(TPop3Fixture, NegativeAndUnrecognizedReplies) {
     Login()
         .Reply("DELE 9", "-ERR no such message")
