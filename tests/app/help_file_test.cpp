@@ -110,6 +110,7 @@ TEST(ShippedHelpTest, ExplainsEveryMessageTheProgramShows) {
         "Error saving attachment.",
         "Не удалены с сервера письма, которые не удалось сохранить целиком:",
         "Письма не удалены с сервера: не удалось записать файлы на диск",
+        "Нет места на диске для письма",
         "Connection Closed Gracefully.",
         "Not Connected",
         "Message headers exceed 100000 lines.",
