@@ -222,10 +222,10 @@ int64_t TCharsetStream::Seek(int64_t offset, TSeekOrigin origin) {
     throw EInOutError("The converted text can only be written.");
 }
 
-std::string CharsetToWin(std::string_view charset, std::string_view text) {
+std::string CharsetToWin(std::string_view charset, std::string text) {
     TCharsetToWin converter(charset);
     if (converter.PassesThrough())
-        return std::string(text);
+        return text;
     std::string out;
     out.reserve(text.size());
     converter.Convert(text, out);

@@ -74,7 +74,8 @@ class TCharsetStream : public TStream {
     int64_t written_ = 0;
 };
 
-// The whole of a text in one call.
-[[nodiscard]] std::string CharsetToWin(std::string_view charset, std::string_view text);
+// The whole of a text in one call; a text that passes through is handed back
+// as it came, without a copy.
+[[nodiscard]] std::string CharsetToWin(std::string_view charset, std::string text);
 
 } // namespace varnok

@@ -5,6 +5,8 @@
 #include "decode/CharsetToWin.h"
 #include "platform/StrUtils.h"
 
+#include <utility>
+
 namespace varnok {
 
 namespace {
@@ -54,7 +56,7 @@ std::string DecodeBodyText(std::string_view transferEncoding, std::string_view c
         DecodeQP(text);
     if (encoding.find("BASE64") != npos)
         text = DecodeBase64(text);
-    return CharsetToWin(charset, text);
+    return CharsetToWin(charset, std::move(text));
 }
 
 std::string GetCharset(std::string_view contentType) {

@@ -6,6 +6,7 @@
 #include "platform/StrUtils.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace varnok {
@@ -85,7 +86,7 @@ class TWordRun {
     void Flush() {
         if (!open_)
             return;
-        out_.append(CharsetToWin(charset_, bytes_));
+        out_.append(CharsetToWin(charset_, std::move(bytes_)));
         bytes_.clear();
         open_ = false;
     }

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/FileUtils.h"
 
+#include "platform/DiskSpace.h"
 #include "platform/Exceptions.h"
 
 #include <atomic>
@@ -256,8 +257,7 @@ bool SetCurrentDir(const std::string& path) {
 }
 
 int OpenUniqueTempFile(std::string& path, const std::string& prefix) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/" + prefix + "XXXXXX";
+    std::string pattern = TemporaryFolder() + "/" + prefix + "XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         throw EFCreateError(pattern, SystemErrorText(errno));
@@ -266,8 +266,7 @@ int OpenUniqueTempFile(std::string& path, const std::string& prefix) {
 }
 
 int OpenUnnamedTempFile() {
-    const char* dir = std::getenv("TMPDIR");
-    const std::string folder = dir && *dir ? dir : "/tmp";
+    const std::string folder = TemporaryFolder();
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0)
         return fd;

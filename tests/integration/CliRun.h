@@ -94,4 +94,16 @@ inline TLines Lines(const std::string& text) {
     return OutputLines(text);
 }
 
+// The tab-separated fields of a report line.
+inline TLines Cells(const std::string& line) {
+    TLines cells;
+    for (size_t from = 0;;) {
+        const size_t tab = line.find('\t', from);
+        cells.push_back(line.substr(from, tab - from));
+        if (tab == std::string::npos)
+            return cells;
+        from = tab + 1;
+    }
+}
+
 } // namespace varnok::cli_test

@@ -21,18 +21,6 @@ namespace {
 
 using namespace cli_test;
 
-// The tab-separated fields of a report line.
-TLines Cells(const std::string& line) {
-    TLines cells;
-    for (size_t from = 0;;) {
-        const size_t tab = line.find('\t', from);
-        cells.push_back(line.substr(from, tab - from));
-        if (tab == std::string::npos)
-            return cells;
-        from = tab + 1;
-    }
-}
-
 class CliFetchTest : public TDovecotSuite {
   protected:
     TLines Args(const TLines& more) const {

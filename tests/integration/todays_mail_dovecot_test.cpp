@@ -83,14 +83,7 @@ TEST_F(TodaysMailTest, ListedAsWrittenAndStoredInWindows1251) {
     ASSERT_EQ(list.status, 0) << list.err;
     std::vector<std::string> subjects;
     for (const std::string& line : Lines(list.out)) {
-        std::vector<std::string> cells;
-        for (size_t from = 0;;) {
-            const size_t tab = line.find('\t', from);
-            cells.push_back(line.substr(from, tab - from));
-            if (tab == std::string::npos)
-                break;
-            from = tab + 1;
-        }
+        const TLines cells = Cells(line);
         ASSERT_GE(cells.size(), 4u) << line;
         subjects.push_back(cells[1] + " | " + cells[3]);
     }
