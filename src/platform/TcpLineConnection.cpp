@@ -53,11 +53,6 @@ std::string NumericAddress(const addrinfo& ai) {
 // A read's deadline that is set when the read first has to wait.
 constexpr Clock::time_point kLimitAtFirstWait = Clock::time_point::min();
 
-int MsLeft(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, INT32_MAX));
-}
-
 // Closes the descriptor unless it was handed on.
 class TFdGuard {
   public:
@@ -132,7 +127,8 @@ void TIdTCPClient::OpenTcp(int timeoutMs) {
     if (!IsDottedIPv4(Host))
         DoStatus(TIdStatus::hsResolving, "Resolving hostname " + Host + ".");
     TAddrInfoList addresses = Resolve(Host, Port);
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
+    const Clock::time_point deadline =
+        limitMs >= 0 ? WaitClock->Now() + std::chrono::milliseconds(limitMs) : Clock::time_point::max();
 
     // IPv4 addresses first: the servers this program talks to are reached
     // by IPv4; IPv6 is only a fallback.
@@ -144,7 +140,6 @@ void TIdTCPClient::OpenTcp(int timeoutMs) {
         if (ai->ai_family != AF_INET)
             order.push_back(ai);
 
-    const unsigned closesBefore = closeCount_;
     int lastError = EHOSTUNREACH;
     int connected = -1;
     for (const addrinfo* ai : order) {
@@ -157,34 +152,17 @@ void TIdTCPClient::OpenTcp(int timeoutMs) {
         int err = 0;
         if (::connect(fd.Get(), ai->ai_addr, ai->ai_addrlen) != 0) {
             err = errno;
+            // Closing the connection from the windows meanwhile ends the
+            // connect; the guard closes the socket.
             while (err == EINPROGRESS || err == EINTR) {
-                int step = kConnectStepMs;
-                TIdAntiFreeze* af = limitedPath ? TIdAntiFreeze::ForThisThread() : nullptr;
-                if (af != nullptr && af->IdleTimeOut > 0)
-                    step = std::min(step, af->IdleTimeOut);
-                if (limitMs >= 0) {
-                    int left = MsLeft(deadline);
-                    if (left == 0)
-                        throw EIdConnectTimeout(); // the guard closes the socket
-                    step = std::min(step, left);
-                }
-                pollfd p{fd.Get(), POLLOUT, 0};
-                int n = ::poll(&p, 1, step);
-                if (n < 0) {
-                    err = errno == EINTR ? EINPROGRESS : errno;
-                    continue;
-                }
-                if (n > 0) {
+                const TWaitEnd end = WaitForSocket(fd.Get(), POLLOUT, deadline, kConnectStepMs, limitedPath);
+                if (end == TWaitEnd::Expired)
+                    throw EIdConnectTimeout();
+                if (end == TWaitEnd::Ready) {
                     socklen_t len = sizeof err;
                     if (getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0)
                         err = errno;
                     break;
-                }
-                if (af != nullptr) {
-                    af->DoProcess();
-                    // Closing the connection meanwhile ends the connect.
-                    if (closeCount_ != closesBefore)
-                        throw EIdNotConnected();
                 }
             }
         }
@@ -233,31 +211,14 @@ void TIdTCPClient::StartTLS() {
         tls_ = std::make_unique<TTlsSession>(socket_, TTlsCheck{Host, TlsCaFile, TlsTrustedFingerprint});
         // The handshake waits as a read does: in slices that keep the user
         // interface serviced, within ReadTimeout when one is set.
-        const Clock::time_point start = Clock::now();
+        const Clock::time_point deadline = ReadTimeout > 0
+                                               ? WaitClock->Now() + std::chrono::milliseconds(ReadTimeout)
+                                               : Clock::time_point::max();
         TTlsWait wait{};
         while (!tls_->Handshake(wait)) {
-            TIdAntiFreeze* af = TIdAntiFreeze::ForThisThread();
-            int waitMs = -1;
-            if (af != nullptr)
-                waitMs = af->IdleTimeOut > 0 ? af->IdleTimeOut : 1;
-            if (ReadTimeout > 0) {
-                const int left = MsLeft(start + std::chrono::milliseconds(ReadTimeout));
-                if (left == 0)
-                    throw EIdReadTimeout();
-                waitMs = waitMs < 0 ? left : std::min(waitMs, left);
-            }
-            pollfd p{socket_, static_cast<short>(wait == TTlsWait::Readable ? POLLIN : POLLOUT), 0};
-            const int n = ::poll(&p, 1, waitMs);
-            if (n < 0 && errno != EINTR) {
-                const int err = errno;
-                throw EIdSocketError(err, ErrorText(err));
-            }
-            if (n == 0 && af != nullptr) {
-                af->DoProcess();
-                // The user interface may have closed the connection meanwhile.
-                if (socket_ < 0 || !tls_)
-                    throw EIdNotConnected();
-            }
+            if (WaitForSocket(socket_, wait == TTlsWait::Readable ? POLLIN : POLLOUT, deadline) ==
+                TWaitEnd::Expired)
+                throw EIdReadTimeout();
         }
     } catch (...) {
         // Nothing more goes out on a connection whose TLS failed.
@@ -349,26 +310,13 @@ void TIdTCPClient::WriteLine(const std::string& text) {
     }
 }
 
-TIdTCPClient::TFill TIdTCPClient::FillBuffer(int waitMs) {
+TIdTCPClient::TFill TIdTCPClient::ReceiveSome(short& waitFor) {
     // TLS may hold decrypted bytes already, or need to send before it can
-    // receive: it is asked first, and the wait is for what it needs.
-    short waitFor = POLLIN;
-    if (tls_) {
-        const TFill got = FillFromTls(waitFor);
-        if (got != TFill::Nothing)
-            return got;
-    }
-    pollfd p{socket_, waitFor, 0};
-    int n = ::poll(&p, 1, waitMs);
-    if (n == 0 || (n < 0 && errno == EINTR))
-        return TFill::Nothing;
-    if (n < 0) {
-        int err = errno;
-        CloseSocket();
-        throw EIdSocketError(err, ErrorText(err));
-    }
+    // receive: it says what to wait for.
+    waitFor = POLLIN;
     if (tls_)
         return FillFromTls(waitFor);
+    // The socket does not block: an empty one says so at once.
     ssize_t got = ::recv(socket_, lines_.Space(kRecvChunk), kRecvChunk, 0);
     int err = errno;
     if (got > 0) {
@@ -425,35 +373,55 @@ void TIdTCPClient::CloseTimedOut() {
     }
 }
 
-void TIdTCPClient::WaitToSend(short events) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(WriteTimeout, 0));
-    for (;;) {
-        TIdAntiFreeze* af = TIdAntiFreeze::ForThisThread();
-        int waitMs = -1;
-        if (af != nullptr)
-            waitMs = af->IdleTimeOut > 0 ? af->IdleTimeOut : 1;
-        if (WriteTimeout > 0) {
-            const int left = MsLeft(deadline);
-            if (left == 0) {
-                CloseTimedOut();
-                throw EIdWriteTimeout();
-            }
-            waitMs = waitMs < 0 ? left : std::min(waitMs, left);
-        }
-        pollfd p{socket_, events, 0};
-        const int n = ::poll(&p, 1, waitMs);
-        if (n > 0)
-            return;
-        if (n < 0 && errno != EINTR) {
-            const int err = errno;
+TIdTCPClient::TWaitEnd TIdTCPClient::WaitForSocket(int fd, short events, Clock::time_point deadline,
+                                                   int maxSliceMs, bool serviceWindows) {
+    TIdAntiFreeze* af = serviceWindows ? TIdAntiFreeze::ForThisThread() : nullptr;
+    int waitMs = maxSliceMs;
+    if (af != nullptr) {
+        const int slice = af->IdleTimeOut > 0 ? af->IdleTimeOut : 1;
+        waitMs = waitMs < 0 ? slice : std::min(waitMs, slice);
+    }
+    if (deadline != Clock::time_point::max()) {
+        const int left = MillisecondsLeft(WaitClock->Now(), deadline);
+        if (left == 0)
+            return TWaitEnd::Expired;
+        waitMs = waitMs < 0 ? left : std::min(waitMs, left);
+    }
+    const unsigned closesBefore = closeCount_;
+    const int socketBefore = socket_;
+    pollfd p{fd, events, 0};
+    const int n = WaitClock->Poll(&p, 1, waitMs);
+    if (n > 0)
+        return TWaitEnd::Ready;
+    if (n < 0 && errno != EINTR) {
+        const int err = errno;
+        if (fd == socket_)
             CloseSocket();
-            throw EIdSocketError(err, ErrorText(err));
-        }
-        if (n == 0 && af != nullptr) {
-            af->DoProcess();
-            // The user interface may have closed the connection meanwhile.
-            if (socket_ < 0)
-                throw EIdNotConnected();
+        throw EIdSocketError(err, ErrorText(err));
+    }
+    if (n == 0 && af != nullptr) {
+        af->DoProcess();
+        // The windows may have closed the connection meanwhile (a connect
+        // has no socket of the connection's yet).
+        if (closeCount_ != closesBefore || (socketBefore >= 0 && socket_ != socketBefore))
+            throw EIdNotConnected();
+    }
+    return TWaitEnd::Quiet;
+}
+
+void TIdTCPClient::WaitToSend(short events) {
+    const Clock::time_point deadline = WriteTimeout > 0
+                                           ? WaitClock->Now() + std::chrono::milliseconds(WriteTimeout)
+                                           : Clock::time_point::max();
+    for (;;) {
+        switch (WaitForSocket(socket_, events, deadline)) {
+        case TWaitEnd::Ready:
+            return;
+        case TWaitEnd::Expired:
+            CloseTimedOut();
+            throw EIdWriteTimeout();
+        case TWaitEnd::Quiet:
+            break;
         }
     }
 }
@@ -494,40 +462,40 @@ void TIdTCPClient::ReadLineWithin(Clock::time_point deadline, bool extendOnData,
         // An over-long line is dropped here without end as long as it comes.
         CheckReadBound();
 
-        TIdAntiFreeze* af = TIdAntiFreeze::ForThisThread();
-        int waitMs = -1;
-        if (af != nullptr)
-            waitMs = af->IdleTimeOut > 0 ? af->IdleTimeOut : 1;
-        if (deadline == kLimitAtFirstWait)
-            deadline = ReadTimeout > 0 ? Clock::now() + std::chrono::milliseconds(ReadTimeout)
-                                       : Clock::time_point::max();
-        // The bound's time runs on whatever comes meanwhile.
-        const Clock::time_point limit = std::min(deadline, readBound_.Deadline);
-        if (limit != Clock::time_point::max()) {
-            const int left = MsLeft(limit);
-            if (left == 0) {
-                CloseTimedOut();
-                throw EIdReadTimeout();
-            }
-            waitMs = waitMs < 0 ? left : std::min(waitMs, left);
+        // The bound's time, and a limit that is already running, pass
+        // whether or not data keeps coming.
+        Clock::time_point limit = readBound_.Deadline;
+        if (deadline != kLimitAtFirstWait)
+            limit = std::min(limit, deadline);
+        if (limit != Clock::time_point::max() && MillisecondsLeft(WaitClock->Now(), limit) == 0) {
+            CloseTimedOut();
+            throw EIdReadTimeout();
         }
-        switch (FillBuffer(waitMs)) {
+        short waitFor = POLLIN;
+        switch (ReceiveSome(waitFor)) {
         case TFill::Data:
             // A receive starts the limit afresh, once the read waits again.
             if (extendOnData)
                 deadline = kLimitAtFirstWait;
-            break;
+            continue;
         case TFill::Closed:
             // The buffer holds no complete line here: the read ends with the close.
             peerClosed_ = true;
             CheckForDisconnect();
             throw EIdConnClosedGracefully();
         case TFill::Nothing:
-            // The user interface may run commands here, even close this
-            // connection: nothing from before the call is relied on afterwards.
-            if (af != nullptr)
-                af->DoProcess();
             break;
+        }
+        if (deadline == kLimitAtFirstWait) {
+            deadline = ReadTimeout > 0 ? WaitClock->Now() + std::chrono::milliseconds(ReadTimeout)
+                                       : Clock::time_point::max();
+            limit = std::min(limit, deadline);
+        }
+        // The windows may run commands during the wait, even close this
+        // connection: nothing from before it is relied on afterwards.
+        if (WaitForSocket(socket_, waitFor, limit) == TWaitEnd::Expired) {
+            CloseTimedOut();
+            throw EIdReadTimeout();
         }
     }
 }
@@ -538,15 +506,17 @@ TIdBoundedReads::TIdBoundedReads(TIdTCPClient& connection, uint64_t maxBytes, in
     const uint64_t read = connection.LineBytesRead();
     bound.EndBytes = std::min(bound.EndBytes, maxBytes > UINT64_MAX - read ? UINT64_MAX : read + maxBytes);
     if (withinMs > 0)
-        bound.Deadline = std::min(bound.Deadline, Clock::now() + std::chrono::milliseconds(withinMs));
+        bound.Deadline =
+            std::min(bound.Deadline, connection.WaitClock->Now() + std::chrono::milliseconds(withinMs));
     connection.SetReadBound(bound);
 }
 
 std::string TIdTCPClient::ReadStatusLine() {
     // One limit for the whole wait: blank lines or a line trickled in byte by
     // byte must not hold the exchange for ever.
-    const Clock::time_point deadline =
-        ReadTimeout > 0 ? Clock::now() + std::chrono::milliseconds(ReadTimeout) : Clock::time_point::max();
+    const Clock::time_point deadline = ReadTimeout > 0
+                                           ? WaitClock->Now() + std::chrono::milliseconds(ReadTimeout)
+                                           : Clock::time_point::max();
     std::string line;
     for (;;) {
         ReadLineWithin(deadline, false, line);

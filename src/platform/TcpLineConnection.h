@@ -9,6 +9,7 @@
 #include "platform/Exceptions.h"
 #include "platform/LineReader.h"
 #include "platform/StringList.h"
+#include "platform/WaitClock.h"
 
 #include <chrono>
 #include <cstddef>
@@ -75,6 +76,9 @@ class TIdTCPClient {
     // The limits the front ends set: a server silent this long is given up.
     static constexpr int DefaultReadTimeout = 60000;
     static constexpr int DefaultWriteTimeout = 60000;
+    // The clock the time limits are measured on and the waits run by;
+    // tests put in one they set.
+    TWaitClock* WaitClock = &TWaitClock::Steady();
     TIdStatusEvent OnStatus;
     // Called after every receive with the number of bytes it brought (for
     // progress displays).
@@ -182,6 +186,15 @@ class TIdTCPClient {
     // Waits until the socket is ready for `events` (a write's wait), see
     // WriteLine.
     void WaitToSend(short events);
+    enum class TWaitEnd { Ready, Quiet, Expired };
+    // Every wait of the connection, one slice of it: until `fd` is ready for
+    // `events`, `deadline` comes (max: never) or, on the main thread with an
+    // active idle hook, one idle slice passes (at most maxSliceMs, -1: no
+    // such bound) and the windows are serviced. A close of the connection
+    // from the windows meanwhile raises EIdNotConnected; a failed poll
+    // closes it and raises EIdSocketError.
+    TWaitEnd WaitForSocket(int fd, short events, TWaitClock::TTimePoint deadline, int maxSliceMs = -1,
+                           bool serviceWindows = true);
     // Closes the connection a time limit ended and reports it.
     void CloseTimedOut();
     // Closes the connection when the lines have gone past the read bound,
@@ -190,9 +203,10 @@ class TIdTCPClient {
     void CloseSocket();
     void CheckForDisconnect();
     enum class TFill { Data, Closed, Nothing };
-    // Waits up to waitMs (-1: without limit) for bytes and appends what one
-    // receive brings.
-    TFill FillBuffer(int waitMs);
+    // Appends what one receive brings without waiting; Nothing when the
+    // socket must first become ready for `waitFor` (POLLIN, or POLLOUT when
+    // TLS has to send first).
+    TFill ReceiveSome(short& waitFor);
     // Appends what TLS has at hand; Nothing when it must first wait for
     // `waitFor` (POLLIN or POLLOUT).
     TFill FillFromTls(short& waitFor);

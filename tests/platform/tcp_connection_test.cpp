@@ -4,6 +4,7 @@
 #include "platform/TcpLineConnection.h"
 #include "support/LoopbackSocket.h"
 #include "support/ScriptedPop3Server.h"
+#include "support/TestClock.h"
 #include "support/WaitFor.h"
 
 #include <arpa/inet.h>
@@ -355,6 +356,8 @@ TEST(TcpConnect, UnknownHostIsASocketError) {
 TEST(TcpConnect, LimitPassesWhileTheServerDoesNotAnswer) {
     TFullListener listener;
     TIdTCPClient client;
+    TTestClock clock;
+    client.WaitClock = &clock;
     client.Host = "127.0.0.1";
     client.Port = listener.Port();
     try {
@@ -363,6 +366,7 @@ TEST(TcpConnect, LimitPassesWhileTheServerDoesNotAnswer) {
     } catch (const EIdConnectTimeout& e) {
         EXPECT_EQ(e.Message(), "Connect timed out.");
     }
+    EXPECT_EQ(clock.ElapsedMs(), 300);
     EXPECT_FALSE(client.IsConnected());
 }
 
@@ -397,31 +401,46 @@ TEST(TcpConnect, ClosingTheConnectionFromTheUserInterfaceEndsAConnect) {
     EXPECT_FALSE(client.IsConnected());
 }
 
-TEST_F(TClientFixture, ReadWaitServicesTheUserInterfaceOnlyOnTheMainThread) {
+// A client connected to a peer the test drives on its own clock: the time
+// limits and the idle hook's slices pass in no real time, at the exact
+// millisecond they are due.
+struct TClockedClient : ::testing::Test {
+    TLoopbackPeer peer;
+    TIdTCPClient client;
+    TTestClock clock;
+    TEvents events;
+
+    TClockedClient() {
+        client.Host = "127.0.0.1";
+        client.Port = peer.Port();
+        client.ReadTimeout = 5000;
+        client.OpenTcp(-1);
+        peer.Accept();
+        client.WaitClock = &clock;
+        client.OnStatus = [this](TIdStatus s, const std::string& text) { events.emplace_back(s, text); };
+    }
+};
+
+TEST_F(TClockedClient, ReadWaitServicesTheUserInterfaceOnlyOnTheMainThread) {
     struct Row {
         const char* name;
         bool active;
         bool mainThread;
-        bool expectCalls;
+        // One each 50 ms before the line comes at 500 ms.
+        int expectCalls;
     } rows[] = {
-        {"active, main thread", true, true, true},
-        {"inactive", false, true, false},
-        {"other thread", true, false, false},
+        {"active, main thread", true, true, 9},
+        {"inactive", false, true, 0},
+        {"other thread", true, false, 0},
     };
-    for (const Row& r : rows) {
-        if (&r != &rows[0])
-            server.Accept();
-        server.Delay(500).SendLine("late");
-    }
-    server.Start();
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         int calls = 0;
         TIdAntiFreeze af([&] { ++calls; });
         af.Active = r.active;
         af.IdleTimeOut = 50;
-        client.OpenTcp(5000);
-        calls = 0;
+        const int64_t start = clock.ElapsedMs();
+        clock.At(start + 500, [this] { peer.Send("late\r\n"); });
         std::string line;
         if (r.mainThread) {
             line = client.ReadLine();
@@ -430,28 +449,24 @@ TEST_F(TClientFixture, ReadWaitServicesTheUserInterfaceOnlyOnTheMainThread) {
             reader.join();
         }
         EXPECT_EQ(line, "late");
-        if (r.expectCalls)
-            EXPECT_GE(calls, 2);
-        else
-            EXPECT_EQ(calls, 0);
-        client.CloseTcp();
+        EXPECT_EQ(clock.ElapsedMs() - start, 500);
+        EXPECT_EQ(calls, r.expectCalls);
     }
 }
 
-TEST_F(TClientFixture, ConnectionClosedByTheUserInterfaceDuringAWait) {
-    server.Delay(2000).SendLine("too late");
+TEST_F(TClockedClient, ConnectionClosedByTheUserInterfaceDuringAWait) {
+    clock.At(2000, [this] { peer.Send("too late\r\n"); });
     TIdAntiFreeze af([&] { client.CloseTcp(); });
     af.IdleTimeOut = 20;
-    Connect();
     EXPECT_THROW(client.ReadLine(), EIdNotConnected);
+    EXPECT_EQ(clock.ElapsedMs(), 20);
     EXPECT_FALSE(client.IsConnected());
 }
 
 // The reply the read waited for is cut off: the connection is closed, so no
 // later exchange can take the rest of it for its own reply.
-TEST_F(TClientFixture, ReadTimeoutEndsAWaitForASilentServer) {
-    server.Delay(3000);
-    Connect();
+TEST_F(TClockedClient, ReadTimeoutEndsAWaitForASilentServer) {
+    clock.At(3000, [this] { peer.Send("too late\r\n"); });
     client.ReadTimeout = 200;
     try {
         client.ReadLine();
@@ -459,6 +474,7 @@ TEST_F(TClientFixture, ReadTimeoutEndsAWaitForASilentServer) {
     } catch (const EIdReadTimeout& e) {
         EXPECT_EQ(e.Message(), "Read timed out.");
     }
+    EXPECT_EQ(clock.ElapsedMs(), 200);
     EXPECT_EQ(events, (TEvents{{TIdStatus::hsDisconnected, "Disconnected."}}));
     EXPECT_FALSE(client.IsConnected());
     EXPECT_THROW(client.WriteLine("NOOP"), EIdNotConnected);
@@ -467,34 +483,37 @@ TEST_F(TClientFixture, ReadTimeoutEndsAWaitForASilentServer) {
 // A status reply must come whole within one limit: blank lines count as
 // nothing, and a line trickled in byte by byte does not start it afresh.
 TEST(TcpTimeLimits, StatusReplyComesWithinOneReadTimeout) {
-    const auto blankLines = [](TScriptedPop3Server& s) {
+    const auto blankLines = [](TTestClock& clock, TLoopbackPeer& peer) {
         for (int i = 0; i < 40; ++i)
-            s.Send("\r\n").Delay(50);
+            clock.At(i * 50, [&peer] { peer.Send("\r\n"); });
+        clock.At(40 * 50, [&peer] { peer.Send("+OK late\r\n"); });
     };
-    const auto trickle = [](TScriptedPop3Server& s) {
-        for (char c : std::string("+OK greeting sent slowly"))
-            s.Send(std::string(1, c)).Delay(50);
+    const auto trickle = [](TTestClock& clock, TLoopbackPeer& peer) {
+        const std::string line = "+OK greeting sent slowly\r\n";
+        for (size_t i = 0; i < line.size(); ++i)
+            clock.At(static_cast<int64_t>(i) * 50, [&peer, c = line[i]] { peer.Send(std::string(1, c)); });
     };
-    for (const auto& slow : {std::function<void(TScriptedPop3Server&)>(blankLines),
-                             std::function<void(TScriptedPop3Server&)>(trickle)}) {
-        TScriptedPop3Server server;
-        slow(server);
-        server.Send("+OK late\r\n");
-        server.Start();
+    for (const auto& slow : {std::function<void(TTestClock&, TLoopbackPeer&)>(blankLines),
+                             std::function<void(TTestClock&, TLoopbackPeer&)>(trickle)}) {
+        TLoopbackPeer peer;
         TIdTCPClient client;
         client.Host = "127.0.0.1";
-        client.Port = server.Port();
+        client.Port = peer.Port();
         client.ReadTimeout = 400;
         client.OpenTcp(-1);
+        peer.Accept();
+        TTestClock clock;
+        client.WaitClock = &clock;
+        slow(clock, peer);
         EXPECT_THROW(client.ReadReplyLine(), EIdReadTimeout);
+        EXPECT_EQ(clock.ElapsedMs(), 400);
         EXPECT_FALSE(client.IsConnected());
     }
 }
 
-// A server that stops reading: the write once waited for ever.
-TEST_F(TClientFixture, WriteTimeoutEndsASendTheServerDoesNotTake) {
-    server.Delay(10000);
-    Connect();
+// A server that stops reading: the write once waited for ever. The peer
+// never reads, so the socket's buffers fill and the write waits.
+TEST_F(TClockedClient, WriteTimeoutEndsASendTheServerDoesNotTake) {
     client.WriteTimeout = 300;
     const std::string flood(32 * 1024 * 1024, 'x');
     try {
@@ -503,23 +522,23 @@ TEST_F(TClientFixture, WriteTimeoutEndsASendTheServerDoesNotTake) {
     } catch (const EIdWriteTimeout& e) {
         EXPECT_EQ(e.Message(), "Write timed out.");
     }
+    EXPECT_EQ(clock.ElapsedMs(), 300);
     EXPECT_EQ(events, (TEvents{{TIdStatus::hsDisconnected, "Disconnected."}}));
     EXPECT_FALSE(client.IsConnected());
 }
 
 // While a write waits the user interface runs, and closing the connection
 // there ends the write.
-TEST_F(TClientFixture, WriteWaitServicesTheUserInterfaceWhichMayCloseTheConnection) {
-    server.Delay(10000);
+TEST_F(TClockedClient, WriteWaitServicesTheUserInterfaceWhichMayCloseTheConnection) {
     int calls = 0;
     TIdAntiFreeze af([&] {
         if (++calls == 3)
             client.CloseTcp();
     });
     af.IdleTimeOut = 20;
-    Connect();
     EXPECT_THROW(client.WriteLine(std::string(32 * 1024 * 1024, 'x')), EIdNotConnected);
     EXPECT_EQ(calls, 3);
+    EXPECT_EQ(clock.ElapsedMs(), 60);
     EXPECT_FALSE(client.IsConnected());
 }
 
@@ -601,16 +620,10 @@ TEST(BoundedReads, ReadsPastTheByteBoundCloseTheConnection) {
 
 // A bound's time runs on whatever comes meanwhile: lines that trickle in,
 // each well within ReadTimeout, are given up when it is over.
-TEST(BoundedReads, TheTimeBoundDoesNotStartAfreshWithEachLine) {
-    TScriptedPop3Server server;
-    // Two seconds of lines, one each 20 ms.
-    server.Stream("x\r\n", 100 * 3, 20);
-    server.Start();
-    TIdTCPClient client;
-    client.Host = "127.0.0.1";
-    client.Port = server.Port();
-    client.ReadTimeout = 5000;
-    client.OpenTcp(-1);
+TEST_F(TClockedClient, TheTimeBoundDoesNotStartAfreshWithEachLine) {
+    // Six seconds of lines, one each 20 ms.
+    for (int i = 0; i < 300; ++i)
+        clock.At(i * 20, [this] { peer.Send("x\r\n"); });
     TIdBoundedReads bounded(client, UINT64_MAX, 200);
     size_t lines = 0;
     try {
@@ -620,7 +633,9 @@ TEST(BoundedReads, TheTimeBoundDoesNotStartAfreshWithEachLine) {
         }
     } catch (const EIdReadTimeout&) {
     }
-    EXPECT_LT(lines, 100u) << "the reads went on to the end of the lines";
+    // Those of 0 to 180 ms; the one due at 200 ms comes too late.
+    EXPECT_EQ(lines, 10u);
+    EXPECT_EQ(clock.ElapsedMs(), 200);
     EXPECT_FALSE(client.IsConnected());
 }
 
