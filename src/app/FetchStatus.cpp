@@ -35,7 +35,7 @@ std::string FetchProgressText(const TMessageProgress& progress) {
 }
 
 TFetchStatus::TFetchStatus(int total, TShow show, std::function<TClock::time_point()> now)
-    : show_(std::move(show)), now_(std::move(now)) {
+    : show_(std::move(show)), now_(std::move(now)), start_(now_()) {
     progress_.Total = total;
 }
 
@@ -64,6 +64,7 @@ void TFetchStatus::ShowWhenDue() {
         return;
     shown_ = true;
     lastShown_ = now;
+    progress_.Elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_);
     if (show_)
         show_(progress_);
 }

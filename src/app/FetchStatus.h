@@ -22,6 +22,8 @@ struct TMessageProgress {
     int64_t Size = -1;
     // Bytes received since the command began, for a running total.
     uint64_t AllReceived = 0;
+    // Time since the command began, for the rate.
+    std::chrono::milliseconds Elapsed{0};
 };
 
 // "Письмо 3 из 10: 4,2 из 12,0 МБ" (Windows-1251); without a known size
@@ -33,8 +35,10 @@ std::string FetchProgressText(const TMessageProgress& progress);
 [[nodiscard]] std::string Megabytes(uint64_t tenths);
 
 // Follows the fetch and passes its progress on when a message starts or bytes
-// arrive, at most once per ShowInterval: the status bar is read by a person,
-// and a fetch of small messages starts hundreds a second.
+// arrive, at most once per ShowInterval: the status bar and the terminal's
+// progress line are read by a person, and a fetch of small messages starts
+// hundreds a second. Every display of the fetch is fed from here, so each
+// shows the same messages and bytes at the same moments.
 class TFetchStatus {
   public:
     using TClock = std::chrono::steady_clock;
@@ -60,6 +64,7 @@ class TFetchStatus {
     uint64_t messageStart_ = 0;
     TShow show_;
     std::function<TClock::time_point()> now_;
+    const TClock::time_point start_;
     bool shown_ = false;
     TClock::time_point lastShown_{};
 };

@@ -2,37 +2,28 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The live progress line of varnok-cli fetch on a terminal: message k of n,
-// bytes received and the rate, redrawn at most ten times a second.
+// the bytes received and the rate. It is drawn whenever the fetch's progress
+// report says (TFetchStatus, at most ten times a second).
 
-#include <chrono>
-#include <cstdint>
+#include "app/FetchStatus.h"
+
 #include <ostream>
 
 namespace varnok {
 
 class TFetchProgress {
   public:
-    using Clock = std::chrono::steady_clock;
-
     // Draws nothing unless `enabled` (standard error is a terminal).
-    TFetchProgress(std::ostream& err, bool enabled, int total);
+    TFetchProgress(std::ostream& err, bool enabled);
 
-    void StartMessage(int ordinal);
-    // `bytes` received since the fetch began.
-    void Received(uint64_t bytes);
+    // Draws the line anew.
+    void Show(const TMessageProgress& progress);
     // Removes the line, so that other text starts at the left margin.
     void Clear();
 
   private:
-    void Draw(Clock::time_point now);
-
     std::ostream& err_;
     const bool enabled_;
-    const int total_;
-    int ordinal_ = 0;
-    uint64_t bytes_ = 0;
-    Clock::time_point start_;
-    Clock::time_point lastDraw_;
     bool drawn_ = false;
 };
 

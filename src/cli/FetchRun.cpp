@@ -64,8 +64,7 @@ class TFetchLines : public TFetchReport {
   public:
     TFetchLines(std::ostream& out, TFetchProgress& progress) : out_(out), progress_(progress) {}
 
-    void Retrieving(int) override { progress_.StartMessage(++ordinal_); }
-    void Progress(const TMessageProgress& progress) override { progress_.Received(progress.AllReceived); }
+    void Progress(const TMessageProgress& progress) override { progress_.Show(progress); }
     void Stored(int number, const std::string& folder, const std::vector<std::string>& files,
                 bool whole) override {
         std::string line = std::to_string(number) + "\tstored\t" + ListCell(folder);
@@ -98,7 +97,6 @@ class TFetchLines : public TFetchReport {
 
     std::ostream& out_;
     TFetchProgress& progress_;
-    int ordinal_ = 0;
     int storedWhole_ = 0;
     int deleted_ = 0;
 };
@@ -136,7 +134,7 @@ std::string CannotWriteIn(const std::string& dir) {
 } // namespace
 
 int RunFetch(const TCliOptions& options, const std::string& password, std::ostream& out, std::ostream& err,
-             bool progressLine) {
+             bool progressLine, const std::function<std::chrono::steady_clock::time_point()>& now) {
     TMessageSelection toFetch, toDelete;
     try {
         toFetch = TMessageSelection::Parse(options.FetchList);
@@ -222,7 +220,7 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
     const int requestedStores = CountOf(ticked);
     const int requestedDeletions = CountOf(highlighted);
 
-    TFetchProgress progress(err, progressLine, requestedStores);
+    TFetchProgress progress(err, progressLine);
     windows.BeforeMessage = [&progress] { progress.Clear(); };
     TCliFetchWindow window(std::move(ticked), std::move(highlighted), options.SaveHeaders,
                            options.SaveOriginal, endSession);
@@ -238,7 +236,10 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
     }
     // A failure that ends the command is in its result, a QUIT the server
     // refused in quitConfirmed.
-    const bool completed = TFetchCommand(pop3, windows, window, count, &lines).btnCheckedClick();
+    TFetchCommand fetch(pop3, windows, window, count, &lines);
+    if (now)
+        fetch.Now = now;
+    const bool completed = fetch.btnCheckedClick();
     progress.Clear();
     // Also after a command that ended early: what was marked is marked.
     endSession();

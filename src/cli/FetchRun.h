@@ -7,6 +7,8 @@
 
 #include "cli/CliOptions.h"
 
+#include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -18,8 +20,9 @@ inline constexpr int ExitNotFetched = 1; // something requested was not done
 
 // Connects, counts (STAT), retrieves and stores the requested messages,
 // deletes the requested ones, and ends the session with QUIT. `progress`
-// draws a live progress line on `err` (for a terminal).
+// draws a live progress line on `err` (for a terminal); `now`, when given, is
+// the clock the progress is measured on.
 int RunFetch(const TCliOptions& options, const std::string& password, std::ostream& out, std::ostream& err,
-             bool progress);
+             bool progress, const std::function<std::chrono::steady_clock::time_point()>& now = {});
 
 } // namespace varnok

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,32 +94,31 @@ TEST(MessageSelectionTest, RefusesWhatIsNoList) {
     }
 }
 
-// The progress line: only where asked for (a terminal), redrawn at most ten
-// times a second however often bytes arrive, and erased before other text.
-TEST(FetchProgressTest, DrawsOnlyWhenEnabledAndAtMostTenTimesASecond) {
+// The progress line: only where asked for (a terminal), drawn from the
+// fetch's report, and erased before other text.
+TEST(FetchProgressTest, DrawsTheReportOnlyWhenEnabled) {
+    TMessageProgress report;
+    report.Ordinal = 2;
+    report.Total = 3;
+    report.AllReceived = 3 * 1024 * 1024;
+    report.Elapsed = std::chrono::milliseconds(2000);
+
     std::ostringstream quiet;
-    TFetchProgress off(quiet, false, 3);
-    off.StartMessage(1);
-    off.Received(1000);
+    TFetchProgress off(quiet, false);
+    off.Show(report);
     off.Clear();
     EXPECT_EQ(quiet.str(), "");
 
     std::ostringstream err;
-    const auto start = std::chrono::steady_clock::now();
-    TFetchProgress on(err, true, 3);
-    on.StartMessage(2);
-    for (uint64_t i = 1; i <= 200000; ++i)
-        on.Received(i * 1024 * 1024 / 4);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    TFetchProgress on(err, true);
+    on.Clear(); // nothing drawn yet: nothing to erase
+    on.Show(report);
+    report.Elapsed = {};
+    report.AllReceived = 0;
+    on.Show(report);
     on.Clear();
-    const std::string text = err.str();
-    size_t draws = 0;
-    for (size_t at = text.find("письмо"); at != std::string::npos; at = text.find("письмо", at + 1))
-        ++draws;
-    EXPECT_GE(draws, 1u);
-    EXPECT_LE(draws, 2u + static_cast<size_t>(elapsed / std::chrono::milliseconds(100)));
-    EXPECT_NE(text.find("письмо 2 из 3"), std::string::npos) << text;
-    EXPECT_EQ(text.substr(text.size() - 4), "\r\033[K");
+    EXPECT_EQ(err.str(), "\r\033[Kписьмо 2 из 3, получено 3.0 МБ, 1.5 МБ/с"
+                         "\r\033[Kписьмо 2 из 3, получено 0.0 МБ, 0.0 МБ/с\r\033[K");
 }
 
 class FetchRunTest : public ::testing::Test {
@@ -176,6 +176,53 @@ TEST_F(FetchRunTest, StoresRequestedMessagesAndDeletesThenQuits) {
     // The sender's escape sequence is no part of the name on disk, which the
     // report prints as it is.
     EXPECT_TRUE(std::filesystem::exists(mailDir_ + "/_OT_a_O_~]0;t~ four_DATE_/Body.txt"));
+}
+
+// One report feeds the line: redrawn at most ten times a second of the
+// fetch's clock however many messages start, and it counts the bytes as they
+// come. The clock moves 5 ms each time the fetch reads it.
+TEST_F(FetchRunTest, ProgressLineFollowsTheBytesAtMostTenTimesASecond) {
+    constexpr int kMessages = 40;
+    std::string message = "From: a\r\nSubject: s\r\n\r\n";
+    for (int line = 0; line < 1300; ++line)
+        message += std::string(76, 'x') + "\r\n";
+    server_.Reply("STAT", "+OK 40 4000000");
+    std::string list = "+OK\r\n";
+    for (int n = 1; n <= kMessages; ++n)
+        list += std::to_string(n) + " " + std::to_string(message.size()) + "\r\n";
+    server_.Expect("LIST").Send(list + ".\r\n");
+    for (int n = 1; n <= kMessages; ++n)
+        Retr(n, message);
+    server_.Reply("QUIT", "+OK bye");
+    server_.Start();
+    int64_t reads = 0;
+    const auto start = std::chrono::steady_clock::time_point{};
+    const auto now = [&] { return start + std::chrono::milliseconds(5 * reads++); };
+    const TLines args = {"fetch",  "--host", "127.0.0.1",  "--port", std::to_string(server_.Port()),
+                         "--user", "u",      "--mail-dir", mailDir_, "all"};
+    EXPECT_EQ(RunFetch(ParseCliOptions(args), "p", out_, err_, true, now), ExitFetched);
+    EXPECT_TRUE(server_.WaitDone());
+
+    std::vector<double> megabytes;
+    std::vector<int> ordinals;
+    const std::string text = err_.str();
+    for (size_t at = text.find("письмо"); at != std::string::npos; at = text.find("письмо", at + 1)) {
+        int ordinal = 0, total = 0;
+        double mb = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "письмо %d из %d, получено %lf", &ordinal, &total, &mb), 3);
+        EXPECT_EQ(total, kMessages);
+        ordinals.push_back(ordinal);
+        megabytes.push_back(mb);
+    }
+    const int64_t elapsedMs = 5 * reads;
+    ASSERT_GE(megabytes.size(), 3u) << text;
+    EXPECT_LE(static_cast<int64_t>(megabytes.size()), 1 + elapsedMs / 100) << text;
+    EXPECT_TRUE(std::is_sorted(megabytes.begin(), megabytes.end())) << text;
+    EXPECT_TRUE(std::is_sorted(ordinals.begin(), ordinals.end())) << text;
+    const double allMegabytes = kMessages * static_cast<double>(message.size()) / (1024 * 1024);
+    EXPECT_GE(megabytes.back(), allMegabytes / 2) << text;
+    EXPECT_LE(megabytes.back(), allMegabytes + 0.1) << text;
+    EXPECT_EQ(text.substr(text.size() - 4), "\r\033[K");
 }
 
 TEST_F(FetchRunTest, EverythingDoneExitsZero) {
