@@ -8,6 +8,7 @@
 
 #include "app/DiskRoom.h"
 #include "app/FetchStatus.h"
+#include "app/OriginalCopy.h"
 #include "app/SharedValues.h"
 #include "app/UserDialogs.h"
 #include "platform/Cp1251.h"
@@ -113,9 +114,13 @@ class TFetchCommand {
     struct TRetrAhead;
     void FetchRows(std::vector<TRowOutcome>& outcomes);
     void FetchTickedRows(std::vector<TRowOutcome>& outcomes, int rows, TFetchStatus& status);
+    // RETR for the row, unless it went out ahead, and for the ticked rows
+    // after it while the window has room.
+    void AskForRow(int row, int rows, bool sentAhead, TRetrAhead& ahead);
     // Sends RETR ahead for ticked rows after `row` while the window has room.
     void SendRetrAhead(int row, int rows, TRetrAhead& ahead);
-    bool StoreMessage(int row, TRowOutcome& outcome);
+    // Stores the retrieved message of the row in its folder.
+    void StoreMessage(int row, TIdMessage& message, TOriginalCopy* original, TRowOutcome& outcome);
     void DeleteRows(const std::vector<TRowOutcome>& outcomes);
     void ShowFailure(const std::string& text);
 
