@@ -61,24 +61,28 @@ class TReceiveHook {
 // showed before comes back when this ends, however the fetch ends.
 class TProgressShown {
   public:
-    TProgressShown(TFetchWindow& window, TFetchReport& report, int total,
+    TProgressShown(TFetchProgressView* view, TFetchReport& report, int total,
                    std::function<TFetchStatus::TClock::time_point()> now)
-        : window_(window), before_(window.StatusText()),
+        : view_(view), before_(view != nullptr ? view->ShownProgress() : std::string()),
           status_(
               total,
-              [&window, &report](const TMessageProgress& progress) {
-                  window.SetStatusText(FetchProgressText(progress));
+              [view, &report](const TMessageProgress& progress) {
+                  if (view != nullptr)
+                      view->ShowProgress(FetchProgressText(progress));
                   report.Progress(progress);
               },
               std::move(now)) {}
-    ~TProgressShown() { window_.SetStatusText(before_); }
+    ~TProgressShown() {
+        if (view_ != nullptr)
+            view_->ShowProgress(before_);
+    }
     TProgressShown(const TProgressShown&) = delete;
     TProgressShown& operator=(const TProgressShown&) = delete;
 
     TFetchStatus& Status() { return status_; }
 
   private:
-    TFetchWindow& window_;
+    TFetchProgressView* view_;
     const std::string before_;
     TFetchStatus status_;
 };
@@ -108,8 +112,13 @@ struct TFetchCommand::TRowOutcome {
 
 TFetchCommand::TFetchCommand(TIdPOP3& pop3, TUserDialogs& dialogs, TFetchWindow& window, int messageCount,
                              TFetchReport* report)
-    : pop3_(pop3), dialogs_(dialogs), window_(window), messageCount_(messageCount),
-      report_(report != nullptr ? *report : noReport_) {}
+    : TFetchCommand(pop3, dialogs, window, &window, window, messageCount, report) {}
+
+TFetchCommand::TFetchCommand(TIdPOP3& pop3, TUserDialogs& dialogs, TFetchSelection& selection,
+                             TFetchProgressView* view, TSessionEnd& sessionEnd, int messageCount,
+                             TFetchReport* report)
+    : pop3_(pop3), dialogs_(dialogs), selection_(selection), view_(view), sessionEnd_(sessionEnd),
+      messageCount_(messageCount), report_(report != nullptr ? *report : noReport_) {}
 
 bool TFetchCommand::btnCheckedClick() {
     currentNumber_ = 0;
@@ -124,8 +133,9 @@ bool TFetchCommand::btnCheckedClick() {
         ShowFailure(ErrorBoxText(e));
         return false;
     }
-    window_.SetFetchCaption(Cp("ГОТОВО"));
-    window_.CloseConnectionDialog();
+    if (view_ != nullptr)
+        view_->ShowDone(Cp("ГОТОВО"));
+    sessionEnd_.EndSession();
     return true;
 }
 
@@ -135,12 +145,12 @@ void TFetchCommand::ShowFailure(const std::string& text) {
 }
 
 void TFetchCommand::FetchRows(std::vector<TRowOutcome>& outcomes) {
-    const int rows = std::min(window_.MessageRowCount(), static_cast<int>(outcomes.size()));
+    const int rows = std::min(selection_.RowCount(), static_cast<int>(outcomes.size()));
     int ticked = 0;
     for (int row = 0; row < rows; ++row)
-        ticked += window_.RowTicked(row) ? 1 : 0;
+        ticked += selection_.ToStore(row) ? 1 : 0;
     try {
-        TProgressShown progress(window_, report_, ticked, Now);
+        TProgressShown progress(view_, report_, ticked, Now);
         TReceiveHook hook(pop3_, [&status = progress.Status()](size_t bytes) { status.Received(bytes); });
         FetchTickedRows(outcomes, rows, progress.Status());
     } catch (...) {
@@ -158,7 +168,7 @@ void TFetchCommand::SendRetrAhead(int row, int rows, TRetrAhead& ahead) {
     for (int next = std::max(ahead.LastLookedAt, row) + 1;
          next < rows && ahead.Rows.size() < FetchWindow && pop3_.CanSendAhead(); ++next) {
         ahead.LastLookedAt = next;
-        if (window_.RowTicked(next)) {
+        if (selection_.ToStore(next)) {
             pop3_.SendRetrAhead(next + 1);
             ahead.Rows.push_back(next);
         }
@@ -186,7 +196,7 @@ void TFetchCommand::FetchTickedRows(std::vector<TRowOutcome>& outcomes, int rows
         // Ticks count as the command reaches the row: RETR sent ahead for a
         // row whose tick has gone is answered and dropped.
         const bool sentAhead = ahead.Take(row);
-        if (!window_.RowTicked(row)) {
+        if (!selection_.ToStore(row)) {
             if (sentAhead)
                 pop3_.DropReply();
             continue;
@@ -195,20 +205,20 @@ void TFetchCommand::FetchTickedRows(std::vector<TRowOutcome>& outcomes, int rows
         outcome.Ticked = true;
         currentNumber_ = row + 1;
         report_.Retrieving(currentNumber_);
-        status.StartMessage(window_.MessageSize(row));
+        status.StartMessage(selection_.ListedSize(row));
         // Told before it is asked for, not once the disk is full. The copy
         // as received takes as much room again.
-        const int64_t size = window_.MessageSize(row);
-        const int64_t room = size > 0 && window_.SaveOriginalTicked() ? 2 * size : size;
+        const int64_t size = selection_.ListedSize(row);
+        const int64_t room = size > 0 && selection_.KeepOriginal() ? 2 * size : size;
         if (const std::string noRoom = NoRoomFor(currentNumber_, room, FreeBytes); !noRoom.empty())
             throw Exception(noRoom);
         AskForRow(row, rows, sentAhead, ahead);
         message.Clear();
         // Copied while it comes, and only then: without the tick no file is made.
         std::optional<TOriginalCopy> original;
-        if (window_.SaveOriginalTicked())
+        if (selection_.KeepOriginal())
             original.emplace(pop3_);
-        if (!pop3_.RetrieveMsg(currentNumber_, message, window_.MessageSize(row))) {
+        if (!pop3_.RetrieveMsg(currentNumber_, message, selection_.ListedSize(row))) {
             outcome.Shortfall = Cp("сервер не выдал письмо");
             report_.Refused(currentNumber_);
             continue;
@@ -222,12 +232,13 @@ void TFetchCommand::StoreMessage(int row, TIdMessage& message, TOriginalCopy* or
     TMessageStore store(message, currentNumber_, dialogs_);
     const std::string charset = GetCharset(message.ContentType());
     BodyTransferEncoding = HeaderValue(message.Headers(), "Content-Transfer-Encoding");
-    window_.SetMessageImage(row, ImageFetched);
+    if (view_ != nullptr)
+        view_->ShowStored(row);
 
     store.MakeFolder(MessageFolderBaseName(message));
     if (original != nullptr)
         store.SaveOriginal(*original);
-    if (window_.SaveHeadersTicked())
+    if (selection_.KeepHeaders())
         store.SaveHeaders();
     if (message.MessageParts().Count() == 0)
         store.SaveBody(charset, BodyTransferEncoding);
@@ -248,14 +259,14 @@ void TFetchCommand::DeleteRows(const std::vector<TRowOutcome>& outcomes) {
     };
     std::vector<TPlanned> plan;
     std::string keptNumbers;
-    const int rows = std::min(window_.MessageRowCount(), static_cast<int>(outcomes.size()));
+    const int rows = std::min(selection_.RowCount(), static_cast<int>(outcomes.size()));
     for (int row = 0; row < rows; ++row) {
-        if (!window_.RowHighlighted(row))
+        if (!selection_.ToDelete(row))
             continue;
         const int number = row + 1;
         const TRowOutcome& outcome = outcomes[static_cast<size_t>(row)];
         // The only copy of a message asked for and not stored stays on the server.
-        if ((outcome.Ticked || window_.RowTicked(row)) && !outcome.StoredWhole) {
+        if ((outcome.Ticked || selection_.ToStore(row)) && !outcome.StoredWhole) {
             keptNumbers += (keptNumbers.empty() ? "" : ", ") + IntToStr(number);
             plan.push_back({number, false, outcome.Ticked ? outcome.Shortfall : Cp("письмо не получено")});
         } else {

@@ -8,6 +8,7 @@
 
 #include "app/DiskRoom.h"
 #include "app/FetchStatus.h"
+#include "app/MessageRowSink.h"
 #include "app/OriginalCopy.h"
 #include "app/SharedValues.h"
 #include "app/UserDialogs.h"
@@ -24,33 +25,77 @@
 
 namespace varnok {
 
-// The mailbox window as the fetch command sees it. Ticks and highlights are
-// read at the moment the command reaches a row, so changes the user makes
-// while it runs count for the rows still ahead.
-class TFetchWindow {
+// Which messages the fetch takes and deletes, and what it keeps of each. Read
+// at the moment the command reaches a row, so changes the user makes while
+// it runs count for the rows still ahead. Rows count from 0; row k is
+// message k + 1.
+class TFetchSelection {
   public:
-    virtual ~TFetchWindow() = default;
+    virtual ~TFetchSelection() = default;
+    [[nodiscard]] virtual int RowCount() const = 0;
+    // Store the row's message.
+    [[nodiscard]] virtual bool ToStore(int row) const = 0;
+    // Delete the row's message.
+    [[nodiscard]] virtual bool ToDelete(int row) const = 0;
+    // The size in bytes the listing found for the row's message; -1 when it
+    // is not known.
+    [[nodiscard]] virtual int64_t ListedSize(int /*row*/) const { return -1; }
+    // Headers.txt beside the texts.
+    [[nodiscard]] virtual bool KeepHeaders() const = 0;
+    // message.eml, the message as received.
+    [[nodiscard]] virtual bool KeepOriginal() const { return false; }
+};
 
+// Where the fetch shows how far it is: the rows it stored, the progress
+// while messages come (what was shown before comes back after), the end.
+class TFetchProgressView {
+  public:
+    virtual ~TFetchProgressView() = default;
+    virtual void ShowStored(int row) = 0;
+    [[nodiscard]] virtual std::string ShownProgress() const { return {}; }
+    virtual void ShowProgress(const std::string& /*text*/) {}
+    virtual void ShowDone(const std::string& caption) = 0;
+};
+
+// What ends the session once the fetch has done its work.
+class TSessionEnd {
+  public:
+    virtual ~TSessionEnd() = default;
+    virtual void EndSession() = 0;
+};
+
+// The mailbox window as the fetch command sees it: the ticked rows are
+// stored, the highlighted ones deleted, a stored row gets the stored icon,
+// the status bar shows the progress, the caption the end, and closing the
+// connection dialog (its close query) decides about the session.
+class TFetchWindow : public TFetchSelection, public TFetchProgressView, public TSessionEnd {
+  public:
     virtual int MessageRowCount() const = 0;
-    // Ticked: store the message of that row (row k is message k + 1).
     virtual bool RowTicked(int row) const = 0;
-    // Highlighted: delete the message of that row.
     virtual bool RowHighlighted(int row) const = 0;
     virtual void SetMessageImage(int row, int imageIndex) = 0;
     // "Сохранять заголовки сообщений".
     virtual bool SaveHeadersTicked() const = 0;
-    // "Сохранять исходное письмо": message.eml, the message as received.
+    // "Сохранять исходное письмо".
     virtual bool SaveOriginalTicked() const { return false; }
     virtual void SetFetchCaption(const std::string& caption) = 0;
-    // The status bar (StatusBar1): the command shows its progress there and
-    // puts back what the bar held once the messages have come.
+    // The status bar (StatusBar1).
     virtual std::string StatusText() const { return {}; }
     virtual void SetStatusText(const std::string& /*text*/) {}
-    // The size in bytes the listing found for the row's message; -1 when it
-    // is not known.
     virtual int64_t MessageSize(int /*row*/) const { return -1; }
-    // Closes the connection dialog; its close query decides about the session.
     virtual void CloseConnectionDialog() = 0;
+
+    int RowCount() const final { return MessageRowCount(); }
+    bool ToStore(int row) const final { return RowTicked(row); }
+    bool ToDelete(int row) const final { return RowHighlighted(row); }
+    int64_t ListedSize(int row) const final { return MessageSize(row); }
+    bool KeepHeaders() const final { return SaveHeadersTicked(); }
+    bool KeepOriginal() const final { return SaveOriginalTicked(); }
+    void ShowStored(int row) final { SetMessageImage(row, ImageFetched); }
+    std::string ShownProgress() const final { return StatusText(); }
+    void ShowProgress(const std::string& text) final { SetStatusText(text); }
+    void ShowDone(const std::string& caption) final { SetFetchCaption(caption); }
+    void EndSession() final { CloseConnectionDialog(); }
 };
 
 // What became of each message, for front ends that report it line by line.
@@ -79,6 +124,10 @@ class TFetchCommand {
     // at the last successful count.
     TFetchCommand(TIdPOP3& pop3, TUserDialogs& dialogs, TFetchWindow& window, int messageCount,
                   TFetchReport* report = nullptr);
+    // The same for a front end without a window: nothing is shown when
+    // `view` is null.
+    TFetchCommand(TIdPOP3& pop3, TUserDialogs& dialogs, TFetchSelection& selection, TFetchProgressView* view,
+                  TSessionEnd& sessionEnd, int messageCount, TFetchReport* report = nullptr);
 
     // The fetch button. A failure that ends the command is shown in the
     // standard error box; then nothing is deleted and the caption and the
@@ -126,7 +175,9 @@ class TFetchCommand {
 
     TIdPOP3& pop3_;
     TUserDialogs& dialogs_;
-    TFetchWindow& window_;
+    TFetchSelection& selection_;
+    TFetchProgressView* const view_;
+    TSessionEnd& sessionEnd_;
     const int messageCount_;
     TFetchReport noReport_;
     TFetchReport& report_;

@@ -26,37 +26,42 @@ namespace varnok {
 
 namespace {
 
-// The mailbox window of a fetch run: the rows named on the command line are
-// ticked and highlighted; closing the connection dialog ends the session.
-class TCliFetchWindow : public TFetchWindow {
+// The messages named on the command line: stored, deleted, and what is
+// kept of each.
+class TCliSelection : public TFetchSelection {
   public:
-    TCliFetchWindow(std::vector<bool> ticked, std::vector<bool> highlighted, bool saveHeaders,
-                    bool saveOriginal, std::function<void()> closeSession)
-        : ticked_(std::move(ticked)), highlighted_(std::move(highlighted)), saveHeaders_(saveHeaders),
-          saveOriginal_(saveOriginal), closeSession_(std::move(closeSession)) {}
+    TCliSelection(std::vector<bool> toStore, std::vector<bool> toDelete, bool keepHeaders, bool keepOriginal)
+        : toStore_(std::move(toStore)), toDelete_(std::move(toDelete)), keepHeaders_(keepHeaders),
+          keepOriginal_(keepOriginal) {}
 
     // What LIST gave: a message's size bounds its reply and is checked
     // against the free room before it is asked for.
     std::vector<int64_t> Sizes;
-    int64_t MessageSize(int row) const override {
+
+    int RowCount() const override { return static_cast<int>(toStore_.size()); }
+    bool ToStore(int row) const override { return toStore_.at(static_cast<size_t>(row)); }
+    bool ToDelete(int row) const override { return toDelete_.at(static_cast<size_t>(row)); }
+    int64_t ListedSize(int row) const override {
         return static_cast<size_t>(row) < Sizes.size() ? Sizes[static_cast<size_t>(row)] : -1;
     }
-
-    int MessageRowCount() const override { return static_cast<int>(ticked_.size()); }
-    bool RowTicked(int row) const override { return ticked_.at(static_cast<size_t>(row)); }
-    bool RowHighlighted(int row) const override { return highlighted_.at(static_cast<size_t>(row)); }
-    void SetMessageImage(int, int) override {}
-    bool SaveHeadersTicked() const override { return saveHeaders_; }
-    bool SaveOriginalTicked() const override { return saveOriginal_; }
-    void SetFetchCaption(const std::string&) override {}
-    void CloseConnectionDialog() override { closeSession_(); }
+    bool KeepHeaders() const override { return keepHeaders_; }
+    bool KeepOriginal() const override { return keepOriginal_; }
 
   private:
-    std::vector<bool> ticked_;
-    std::vector<bool> highlighted_;
-    bool saveHeaders_;
-    bool saveOriginal_;
-    std::function<void()> closeSession_;
+    std::vector<bool> toStore_;
+    std::vector<bool> toDelete_;
+    bool keepHeaders_;
+    bool keepOriginal_;
+};
+
+// The end of the fetch's work ends the session.
+class TCliSessionEnd : public TSessionEnd {
+  public:
+    explicit TCliSessionEnd(std::function<void()> end) : end_(std::move(end)) {}
+    void EndSession() override { end_(); }
+
+  private:
+    std::function<void()> end_;
 };
 
 // One line per message on standard output; counts what was done.
@@ -222,12 +227,13 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
 
     TFetchProgress progress(err, progressLine);
     windows.BeforeMessage = [&progress] { progress.Clear(); };
-    TCliFetchWindow window(std::move(ticked), std::move(highlighted), options.SaveHeaders,
-                           options.SaveOriginal, endSession);
+    TCliSelection selection(std::move(ticked), std::move(highlighted), options.SaveHeaders,
+                            options.SaveOriginal);
+    TCliSessionEnd sessionEnd(endSession);
     TFetchLines lines(out, progress);
     if (requestedStores > 0) {
         try {
-            window.Sizes = pop3.RetrieveMsgSizes(count);
+            selection.Sizes = pop3.RetrieveMsgSizes(count);
         } catch (const std::exception& e) {
             windows.ShowError(ErrorBoxText(e));
             endSession();
@@ -236,7 +242,7 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
     }
     // A failure that ends the command is in its result, a QUIT the server
     // refused in quitConfirmed.
-    TFetchCommand fetch(pop3, windows, window, count, &lines);
+    TFetchCommand fetch(pop3, windows, selection, nullptr, sessionEnd, count, &lines);
     if (now)
         fetch.Now = now;
     const bool completed = fetch.btnCheckedClick();
