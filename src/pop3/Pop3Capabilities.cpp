@@ -4,6 +4,7 @@
 
 #include "platform/StrUtils.h"
 #include "reception/DotStuffing.h"
+#include "reception/ResponseLines.h"
 
 #include <utility>
 
@@ -11,17 +12,13 @@ namespace varnok {
 
 TPop3Capabilities::TPop3Capabilities(std::vector<std::string> lines) : lines_(std::move(lines)) {}
 
-TPop3Capabilities TPop3Capabilities::ReadList(TIdTCPClient& connection) {
+TPop3Capabilities TPop3Capabilities::ReadList(TIdMessageClient& connection) {
     TIdBoundedReads bounded(connection, MaxListBytes);
     std::vector<std::string> lines;
-    std::string line;
-    for (;;) {
-        connection.ReadLine(line);
-        if (IsResponseEnd(line))
-            break;
+    ReadResponseLines(connection.LineInput(), ".", [&lines](const std::string& line) {
         if (lines.size() < MaxLines)
             lines.emplace_back(StrictUnstuffed(line));
-    }
+    });
     return TPop3Capabilities(std::move(lines));
 }
 

@@ -5,7 +5,7 @@
 // line, its tag first and any arguments after it ("STLS", "SASL PLAIN",
 // "TOP"). A server that does not know CAPA answers "-ERR" and lists none.
 
-#include "platform/TcpLineConnection.h"
+#include "reception/MessageClient.h"
 
 #include <cstdint>
 #include <string>
@@ -30,7 +30,7 @@ class TPop3Capabilities {
     // Reads the list that follows a positive answer to CAPA, up to its line
     // of a single "." (a leading "." of other lines removed), MaxListBytes
     // at most.
-    static TPop3Capabilities ReadList(TIdTCPClient& connection);
+    static TPop3Capabilities ReadList(TIdMessageClient& connection);
 
     // Whether a capability with this tag is listed (compared without regard
     // to case).

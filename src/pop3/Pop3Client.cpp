@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/StrUtils.h"
 #include "reception/DotStuffing.h"
+#include "reception/ResponseLines.h"
 
 #include <algorithm>
 #include <charconv>
@@ -210,17 +211,7 @@ void TIdPOP3::FinishBrokenResponse() noexcept {
 }
 
 void TIdPOP3::DropResponseLines() {
-    TIdLineSource& input = LineInput();
-    std::string line;
-    for (;;) {
-        try {
-            input.ReadLine(line);
-        } catch (const EIdReadLnMaxLineLengthExceeded&) {
-            continue; // dropped up to its LF; the next line follows
-        }
-        if (IsResponseEnd(line))
-            break;
-    }
+    varnok::DropResponseLines(LineInput(), ".");
     responseOpen_ = false;
 }
 
@@ -443,21 +434,17 @@ std::vector<int64_t> TIdPOP3::RetrieveMsgSizes(int count) {
     if (SendCommand("LIST", -1) != ReplyOk)
         return sizes;
     TIdBoundedReads bounded(*this, sizes.size() * SizeListLineBytes + SizeListSlackBytes);
-    std::string line;
-    for (;;) {
-        ReadLine(line);
-        if (IsResponseEnd(line))
-            break;
+    ReadResponseLines(LineInput(), ".", [&sizes](const std::string& line) {
         // "n size"; anything else tells nothing.
         const std::string text = Trim(StrictUnstuffed(line));
         const size_t space = text.find(' ');
         if (space == std::string::npos)
-            continue;
+            return;
         const int number = StrToIntDef(text.substr(0, space), -1);
         const int64_t size = OctetCount(Trim(text.substr(space + 1)));
         if (number >= 1 && static_cast<size_t>(number) <= sizes.size() && size >= 0)
             sizes[static_cast<size_t>(number) - 1] = size;
-    }
+    });
     return sizes;
 }
 
@@ -478,13 +465,8 @@ bool TIdPOP3::RetrieveMsgHeader(int n, TIdMessage& message) {
 }
 
 void TIdPOP3::ReceiveTopTail() {
-    TIdLineSource& input = LineInput();
-    std::string line;
     size_t tail = 0;
-    for (;;) {
-        input.ReadLine(line);
-        if (IsResponseEnd(line))
-            return;
+    ReadResponseLines(LineInput(), ".", [&](const std::string& line) {
         // Body lines despite the count 0 are no header lines: a "Date:" in
         // the body must not pass for the message's.
         tail += line.size() + 2;
@@ -493,7 +475,7 @@ void TIdPOP3::ReceiveTopTail() {
             throw EIdMessageLimitExceeded("TOP reply exceeds the header block by more than " +
                                           std::to_string(MaxTopTailBytes) + " bytes.");
         }
-    }
+    });
 }
 
 bool TIdPOP3::RetrieveMsg(int n, TIdMessage& message, int64_t expectedSize) {

@@ -1,20 +1,18 @@
 // SPDX-FileCopyrightText: 2026 The Varnok developers
 // SPDX-License-Identifier: MIT
 #pragma once
-// The client that reads messages from the connection into the message model:
-// the header block into the message's Headers, then the body into its Body
-// lines and its parts (text parts in memory, attachments in files of their
-// own).
+// The client that reads messages from its connection into the message model
+// (TIdMessageReader over the connection's lines). After a limit the rest of
+// the response is dropped within a byte bound and one ReadTimeout, else the
+// connection closes.
 
 #include "message/Message.h"
 #include "platform/TcpLineConnection.h"
 #include "reception/LineSource.h"
+#include "reception/MessageReader.h"
 #include "reception/PartDecoderRegistry.h"
-#include "reception/ReceptionLimits.h"
-#include "reception/TextSpool.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace varnok {
@@ -24,40 +22,27 @@ class TIdMessageClient : public TIdTCPClient {
     TIdMessageClient();
     ~TIdMessageClient() override;
 
-    // Reads header lines as received (no trimming, unfolding or dot removal;
-    // DotStuffing.h) into message.Headers() until the block ends, then runs
-    // ApplyHeaders.
-    // The block ends at a line equal to alternativeTerminator, and with an
-    // empty terminator also at "."; other empty lines are skipped. Returns
-    // the line that ended it. A failed read leaves the lines read so far in
-    // Headers and does not run ApplyHeaders. A block past the header limits
-    // (ReceptionLimits.h) raises EIdMessageLimitExceeded after the rest of
-    // the response, up to ".", has been dropped (DropRestAfterLimit with
-    // MaxDroppedAfterHeaderLimit).
-    std::string ReceiveMsgHeader(TIdMessage& message, const std::string& alternativeTerminator);
-
-    // Reads the body up to the line `delimiter`, or until a part decoder
-    // reads the end of the message. Lines outside any part go to Body (a
-    // leading ".." loses one dot: UnstuffDoubledDot); parts go to
-    // MessageParts in the order they end. Text past the message's memory
-    // limit goes to files (BodyFileName, TIdText::StoredFileName); the
-    // MaxMessageParts-th part takes the rest of the message, undecoded, as
-    // its text. On a failure the lines and parts
-    // stored so far stay, the failing part is not added and its file is
-    // deleted, and the rest of the response stays unread, except after
-    // EIdMessageLimitExceeded, which drops it up to `delimiter` as the
-    // header block does.
-    void ReceiveMsgBody(TIdMessage& message, const std::string& delimiter);
+    // TIdMessageReader::ReceiveMsgHeader, from the lines of the connection
+    // or of the source set.
+    std::string ReceiveMsgHeader(TIdMessage& message, const std::string& alternativeTerminator) {
+        return reader_.ReceiveMsgHeader(message, alternativeTerminator);
+    }
+    // TIdMessageReader::ReceiveMsgBody, the same way.
+    void ReceiveMsgBody(TIdMessage& message, const std::string& delimiter) {
+        reader_.ReceiveMsgBody(message, delimiter);
+    }
 
     // Lines come from the connection unless another source is set (a saved
     // message, a test's text); nullptr returns to the connection. The source
     // must outlive its use.
-    void SetLineInput(TIdLineSource* input) { input_ = input != nullptr ? input : &connectionLines_; }
-    TIdLineSource& LineInput() { return *input_; }
+    void SetLineInput(TIdLineSource* input) {
+        reader_.SetLineInput(input != nullptr ? *input : connectionLines_);
+    }
+    TIdLineSource& LineInput() { return reader_.LineInput(); }
 
     // The registry asked for part decoders: the program's unless another is
     // set; nullptr returns to the program's.
-    void SetDecoderList(const TIdMessageDecoderList* list) { decoders_ = list; }
+    void SetDecoderList(const TIdMessageDecoderList* list) { reader_.SetDecoderList(list); }
 
   protected:
     // After a limit: reads and drops lines up to and including `delimiter`,
@@ -69,28 +54,8 @@ class TIdMessageClient : public TIdTCPClient {
     void DropRestAfterLimit(const std::string& delimiter, uint64_t maxBytes) noexcept;
 
   private:
-    std::unique_ptr<TIdMessageDecoder> FindDecoder(TIdMessage& message, const std::string& line) const;
-    void ReceiveBodyLines(TIdMessage& message, const std::string& delimiter, TIdTextSpool& body);
-    // The rest of the message as the text of one last part; `opening` is a
-    // line already read that belongs to it, if any.
-    void StoreRemainder(TIdMessage& message, const std::string* opening, const std::string& delimiter);
-    std::unique_ptr<TIdMessageDecoder>
-    StoreTextPart(TIdMessage& message, std::unique_ptr<TIdMessageDecoder> decoder, bool& messageEnd);
-    std::unique_ptr<TIdMessageDecoder>
-    StoreAttachmentPart(TIdMessage& message, std::unique_ptr<TIdMessageDecoder> decoder, bool& messageEnd);
-
     TIdTCPStream connectionLines_{*this};
-    TIdLineSource* input_ = &connectionLines_;
-    const TIdMessageDecoderList* decoders_ = nullptr;
-    // What the message being received has taken; started by the header (or
-    // by a body read without one).
-    TIdMessageBudget budget_;
-    bool budgetStarted_ = false;
+    TIdMessageReader reader_{connectionLines_};
 };
-
-// RETR's reception of one message from a line source instead of the
-// connection (a saved message, a test's or a fuzzer's text): the header
-// block, then the body unless the header block ended the message.
-void ReceiveMessage(TIdLineSource& source, TIdMessage& message);
 
 } // namespace varnok
