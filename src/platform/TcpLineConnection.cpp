@@ -511,9 +511,7 @@ TIdBoundedReads::TIdBoundedReads(TIdTCPClient& connection, uint64_t maxBytes, in
     connection.SetReadBound(bound);
 }
 
-std::string TIdTCPClient::ReadStatusLine() {
-    // One limit for the whole wait: blank lines or a line trickled in byte by
-    // byte must not hold the exchange for ever.
+std::string TIdTCPClient::ReadNonBlankLine() {
     const Clock::time_point deadline = ReadTimeout > 0
                                            ? WaitClock->Now() + std::chrono::milliseconds(ReadTimeout)
                                            : Clock::time_point::max();
@@ -524,62 +522,6 @@ std::string TIdTCPClient::ReadStatusLine() {
         if (!trimmed.empty())
             return trimmed;
     }
-}
-
-void TIdTCPClient::ReadReplyLines() {
-    std::vector<std::string> lines;
-    lines.push_back(ReadStatusLine());
-    const std::string& first = lines.front();
-    if (first.size() > 3 && first[3] == '-') {
-        const std::string last = first.substr(0, 3) + " ";
-        for (;;) {
-            std::string line = ReadStatusLine();
-            const bool done = line.size() < 4 || SameText(std::string_view(line).substr(0, 4), last);
-            lines.push_back(std::move(line));
-            if (done)
-                break;
-        }
-    }
-    lastReply_ = ParseReplyLines(lines);
-}
-
-void TIdTCPClient::ReadReplyLine() {
-    lastReply_ = ParseReplyLines({ReadStatusLine()});
-}
-
-TIdRFCReply TIdTCPClient::ParseReplyLines(const std::vector<std::string>& lines) {
-    TIdRFCReply reply;
-    if (lines.empty())
-        return reply;
-    std::string code = Trim(std::string_view(lines.front()).substr(0, 4));
-    if (code.size() == 4 && code[3] == '-')
-        code.pop_back();
-    reply.NumericCode = TryStrToInt(code).value_or(0);
-    reply.TextCode = std::move(code);
-    for (const std::string& line : lines)
-        reply.Text.Add(line.size() > 4 ? line.substr(4) : std::string());
-    return reply;
-}
-
-std::string TIdTCPClient::ReplyTextWithLineEnds() const {
-    return lastReply_.Text.Text();
-}
-
-int TIdTCPClient::ReadReply(const std::vector<int>& allowed) {
-    ReadReplyLines();
-    return CheckReply(allowed);
-}
-
-int TIdTCPClient::CheckReply(const std::vector<int>& allowed) const {
-    const int code = lastReply_.NumericCode;
-    if (allowed.empty() || std::find(allowed.begin(), allowed.end(), code) != allowed.end())
-        return code;
-    throw EIdProtocolReplyError(code, ReplyTextWithLineEnds());
-}
-
-int TIdTCPClient::SendCmd(const std::string& text, const std::vector<int>& allowed) {
-    WriteLine(text);
-    return ReadReply(allowed);
 }
 
 } // namespace varnok

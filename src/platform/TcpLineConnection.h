@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A line-oriented TCP client connection over POSIX sockets: connect with
-// status events, CR LF lines with a length limit, and reply parsing into
-// TIdRFCReply. Lines are 8-bit byte strings. Waits on the main thread service
+// status events, TLS, CR LF lines with a length limit and time limits. It
+// carries bytes and lines; what the lines mean is the protocol's business.
+// Lines are 8-bit byte strings. Waits on the main thread service
 // the user interface through TIdAntiFreeze.
 
 #include "platform/Exceptions.h"
@@ -26,12 +27,6 @@ class TTlsSession;
 enum class TIdStatus { hsResolving, hsConnecting, hsConnected, hsDisconnecting, hsDisconnected };
 
 using TIdStatusEvent = std::function<void(TIdStatus, const std::string& text)>;
-
-struct TIdRFCReply {
-    std::string TextCode;
-    int NumericCode = 0;
-    TStringList Text;
-};
 
 // Raised by a read when ReadTimeout (> 0) passes without the data it waits
 // for; the connection has been closed, as the reply is cut off.
@@ -132,22 +127,11 @@ class TIdTCPClient {
     // The same into `line`, whose storage is reused: a message read line by
     // line into one string allocates nothing per line.
     void ReadLine(std::string& line);
-    // Reads one reply (status line and its continuation lines) into LastReply.
-    void ReadReplyLines();
-    // Reads a reply of one status line into LastReply, for protocols without
-    // continuation lines: a "-" in its fourth column continues nothing.
-    void ReadReplyLine();
-    // A reply record from its lines as read (trimmed, the blank ones left
-    // out): the status word of the first, and each line's text after it.
-    [[nodiscard]] static TIdRFCReply ParseReplyLines(const std::vector<std::string>& lines);
-    // Reads one reply; raises EIdProtocolReplyError when its numeric code is
-    // not among the allowed ones (an empty list allows any). Protocols replace
-    // it to classify their own status words.
-    virtual int ReadReply(const std::vector<int>& allowed);
-    // WriteLine, then ReadReply.
-    int SendCmd(const std::string& text, const std::vector<int>& allowed);
-
-    const TIdRFCReply& LastReply() const { return lastReply_; }
+    // The next line that holds more than blanks, trimmed (a status line):
+    // blank lines before it are skipped, and all of it must come within one
+    // ReadTimeout, so that blank lines or a line trickled in byte by byte do
+    // not hold the exchange for ever.
+    std::string ReadNonBlankLine();
 
     // Bytes the lines read so far have taken as they came: every line with
     // its line end, the dropped bytes of over-long lines too. It only grows.
@@ -167,18 +151,8 @@ class TIdTCPClient {
 
   protected:
     void DoStatus(TIdStatus status, const std::string& text);
-    // Returns LastReply's numeric code when it is allowed (an empty list
-    // allows any), else raises EIdProtocolReplyError with the reply text.
-    int CheckReply(const std::vector<int>& allowed) const;
-    // The reply lines as one text, each line followed by CR LF.
-    std::string ReplyTextWithLineEnds() const;
-
-    TIdRFCReply lastReply_;
 
   private:
-    // The next status line: trimmed, lines empty after trimming skipped, all
-    // within one ReadTimeout.
-    std::string ReadStatusLine();
     // ReadLine with the time limit running out at `deadline` (max: none; min:
     // ReadTimeout from the read's first wait); with `extendOnData` every
     // receive starts the limit afresh.

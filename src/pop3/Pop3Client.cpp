@@ -103,10 +103,13 @@ void TIdPOP3::ClassifyReply(TIdRFCReply& reply) {
 int TIdPOP3::ReadReply(const std::vector<int>& allowed) {
     replyInDoubt_ = true;
     // A POP3 status reply is one line, whatever its fourth column holds.
-    ReadReplyLine();
+    lastReply_ = ParseStatusLine(ReadNonBlankLine());
     ClassifyReply(lastReply_);
     replyInDoubt_ = false;
-    return TIdTCPClient::CheckReply(allowed);
+    const int code = lastReply_.NumericCode;
+    if (allowed.empty() || std::find(allowed.begin(), allowed.end(), code) != allowed.end())
+        return code;
+    throw EIdProtocolReplyError(code, lastReply_.Text.Text());
 }
 
 int TIdPOP3::SendCommand(const std::string& text, int expected) {

@@ -8,6 +8,7 @@
 
 #include "platform/TlsSession.h"
 #include "pop3/Pop3Capabilities.h"
+#include "pop3/Pop3Reply.h"
 #include "reception/MessageClient.h"
 #include "reception/ReceptionLimits.h"
 
@@ -190,7 +191,11 @@ class TIdPOP3 : public TIdMessageClient {
     // which are dropped; otherwise the command goes out after every command
     // sent ahead, whose replies are dropped first.
     int SendCommand(const std::string& text, int expected);
-    int ReadReply(const std::vector<int>& allowed) override;
+    // Reads one status line into LastReply and classifies it; raises
+    // EIdProtocolReplyError with the reply's text when its code is not among
+    // the allowed ones (an empty list allows any).
+    int ReadReply(const std::vector<int>& allowed);
+    const TIdRFCReply& LastReply() const { return lastReply_; }
     // The POP3 classification of a reply read: "+OK" gives ReplyOk, "-ERR"
     // ReplyErr (any letter case), anything else raises EIdException
     // "Unrecognized POP3 Response Header:..." with the reply's text.
@@ -247,6 +252,7 @@ class TIdPOP3 : public TIdMessageClient {
     // Forgets everything sent ahead (the connection is gone).
     void ForgetPending();
 
+    TIdRFCReply lastReply_;
     TPop3Capabilities capabilities_;
     bool pipelining_ = false;
     std::deque<TPendingCommand> pending_;

@@ -181,50 +181,12 @@ TEST_F(TClientFixture, ManyLinesAcrossReceiveBuffers) {
     }
 }
 
-TEST_F(TClientFixture, ReplyLinesAreTrimmedSkippedAndContinued) {
-    struct Row {
-        std::string sent;
-        std::string textCode;
-        int numericCode;
-        std::vector<std::string> text;
-    } rows[] = {
-        {"\r\n\r\n   +OK 5 100   \r\n", "+OK", 0, {"5 100"}},
-        {"+OK\r\n", "+OK", 0, {""}},
-        // "-ERR" fills all four columns: its separating space stays in the text.
-        {"\t-ERR no such message \t\r\n", "-ERR", 0, {" no such message"}},
-        {"* OK ready\r\n", "* OK", 0, {" ready"}},
-        {"250 done\r\n", "250", 250, {"done"}},
-        {"250-first\r\n\r\n  \r\n250-second\r\n250 last\r\n", "250", 250, {"first", "second", "last"}},
-        // The continuation ends at "+OK " without regard to case...
-        {"+OK-hello\r\nmore text\r\n+ok end\r\n", "+OK", 0, {"hello", " text", "end"}},
-        // ...or at the first line shorter than four characters.
-        {"+OK-x\r\n+OK-y\r\nab\r\n", "+OK", 0, {"x", "y", ""}},
-        {"12\r\n", "12", 12, {""}},
-    };
-    for (const Row& r : rows)
-        server.Send(r.sent);
+// A status line: trimmed, and the blank lines before it skipped.
+TEST_F(TClientFixture, NonBlankLinesAreTrimmedAndBlankOnesSkipped) {
+    server.Send("\r\n\r\n   +OK 5 100   \r\n+OK\r\n \t \r\n\t-ERR no such message \t\r\nlast\r\n");
     Connect();
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.sent);
-        client.ReadReplyLines();
-        EXPECT_EQ(client.LastReply().TextCode, r.textCode);
-        EXPECT_EQ(client.LastReply().NumericCode, r.numericCode);
-        EXPECT_EQ(client.LastReply().Text.Lines(), r.text);
-    }
-}
-
-TEST_F(TClientFixture, ReadReplyChecksTheAllowedCodes) {
-    server.Send("250 fine\r\n550-no\r\n550 such box\r\n220 any\r\n");
-    Connect();
-    EXPECT_EQ(client.ReadReply({250, 251}), 250);
-    try {
-        client.ReadReply({250});
-        ADD_FAILURE() << "no exception";
-    } catch (const EIdProtocolReplyError& e) {
-        EXPECT_EQ(e.ReplyErrorCode, 550);
-        EXPECT_EQ(e.Message(), "no\r\nsuch box\r\n");
-    }
-    EXPECT_EQ(client.ReadReply({}), 220);
+    for (const char* expected : {"+OK 5 100", "+OK", "-ERR no such message", "last"})
+        EXPECT_EQ(client.ReadNonBlankLine(), expected);
 }
 
 TEST_F(TClientFixture, WriteLineSendsEveryByteAndCrLf) {
@@ -505,7 +467,7 @@ TEST(TcpTimeLimits, StatusReplyComesWithinOneReadTimeout) {
         TTestClock clock;
         client.WaitClock = &clock;
         slow(clock, peer);
-        EXPECT_THROW(client.ReadReplyLine(), EIdReadTimeout);
+        EXPECT_THROW(client.ReadNonBlankLine(), EIdReadTimeout);
         EXPECT_EQ(clock.ElapsedMs(), 400);
         EXPECT_FALSE(client.IsConnected());
     }
