@@ -1,0 +1,20 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
+// A target for the replay's own tests: an input that begins with "fail"
+// breaks a check, one that begins with "hang" never finishes, any other
+// passes. The tests make sure that either failure fails the replay.
+
+#include "fuzz/FuzzSupport.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace varnok::fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view input = AsText(data, size);
+    Check(input.substr(0, 4) != "fail", "the input does not begin with \"fail\"", input);
+    while (input.substr(0, 4) == "hang")
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return 0;
+}
