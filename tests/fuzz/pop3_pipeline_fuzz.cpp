@@ -38,9 +38,10 @@ using namespace varnok::fuzz;
 namespace {
 
 constexpr size_t kMaxInput = 64 * 1024;
-// Pieces past this many go out with the one before them: every piece costs a
-// wait of a millisecond.
-constexpr size_t kMaxPieces = 128;
+// The input goes out in this many reads at most; later cuts are dropped.
+// Every read costs the client a wait of a millisecond, and a few dozen cuts
+// reach every place in a session's replies that one cut can.
+constexpr size_t kMaxPieces = 32;
 constexpr char kCut = '\x01';
 
 // What the server says before the input: the greeting, USER and PASS
