@@ -16,6 +16,7 @@ cd "$(dirname "$0")/.."
 
 # Tracked files and new ones not yet added, so a file is checked before its
 # first commit.
+# shellcheck disable=SC2016 # the $ in the program are awk's
 git ls-files --cached --others --exclude-standard -z -- 'src/*.cpp' 'src/*.h' |
   xargs -0 -r awk '
     BEGIN {
