@@ -6,10 +6,12 @@
 // of libFuzzer, so the seeds, the reception fixtures and every input that once
 // broke a target are checked by each test run.
 //
-// A failed check (FuzzSupport's Fail) aborts; a crash is a signal too; an
-// input that takes longer than the time limit is a hang. Each way the program
-// ends with the input's name on stderr and a failing status. No input at all fails as well: a replay
-// that checks nothing would pass for ever.
+// A failed check (FuzzSupport's Fail) aborts, a crash is a signal of its own,
+// an input that takes longer than the time limit is a hang: each way the
+// program names the input on stderr and ends with a failing status (1 for a
+// failed check, 3 for a hang, the crash's signal or the sanitizer's report).
+// No input at all fails as well: a replay that checks nothing would pass for
+// ever.
 //
 // Usage: replay_<name> [--seconds N] FILE-OR-FOLDER...
 
@@ -49,16 +51,45 @@ void WriteText(const char* text) {
     }
 }
 
-// Ends the program with the input's name: status 1 for a failed check or a
-// crash, 3 for a hang. An ordinary exit status rather than the signal's, so
-// that CTest tells a failure from a pass either way (WILL_FAIL does not turn
-// a test killed by a signal into a pass).
-void OnFatalSignal(int signal) {
+// A failed check (abort) or a hang (the alarm) ends the program with the
+// input's name: status 1 or 3.
+void OnEndingSignal(int signal) {
     WriteText(signal == SIGALRM ? "replay: the input did not finish in time: "
                                 : "replay: the input failed: ");
     WriteText(gCurrent);
     WriteText("\n");
     ::_exit(signal == SIGALRM ? 3 : 1);
+}
+
+// What handled a crash before: a sanitizer's report, or the default.
+struct sigaction gFormer[NSIG];
+
+// A crash names the input, then goes on to whatever handled it before (a
+// sanitizer's report); whatever comes back, the signal's default action ends
+// the program.
+void OnCrash(int signal, siginfo_t* info, void* context) {
+    WriteText("replay: the input crashed: ");
+    WriteText(gCurrent);
+    WriteText("\n");
+    const struct sigaction& former = gFormer[signal];
+    if ((former.sa_flags & SA_SIGINFO) != 0 && former.sa_sigaction != nullptr)
+        former.sa_sigaction(signal, info, context);
+    else if (former.sa_handler != SIG_DFL && former.sa_handler != SIG_IGN)
+        former.sa_handler(signal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void HandleSignals() {
+    for (const int signal : {SIGABRT, SIGALRM})
+        std::signal(signal, OnEndingSignal);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        struct sigaction action {};
+        action.sa_sigaction = OnCrash;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, &gFormer[signal]);
+    }
 }
 
 bool ReadFile(const fs::path& path, std::vector<uint8_t>& bytes) {
@@ -114,8 +145,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGALRM})
-        std::signal(signal, OnFatalSignal);
+    HandleSignals();
 
     std::vector<uint8_t> bytes;
     for (const fs::path& input : inputs) {
