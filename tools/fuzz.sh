@@ -3,9 +3,11 @@
 # SPDX-License-Identifier: MIT
 # Builds the fuzz targets of tests/fuzz with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs each for a while over its corpus, its
-# seeds and the reception fixtures (with tests/fuzz/<name>.dict when there is
-# one). A crash or a failed check fails the run and leaves the input in
-# <build>/artifacts.
+# seeds, the reception fixtures and the inputs that once broke it (with
+# tests/fuzz/<name>.dict when there is one). A crash or a failed check fails
+# the run and leaves the input in <build>/artifacts; once fixed, the input goes
+# into tests/fuzz/crashes/<name>/, which the ordinary test run replays
+# (fuzz_replay.<name>).
 # Targets run side by side, one per processor.
 # Usage: tools/fuzz.sh [seconds per target (60)] [build folder (build-fuzz)] [target names...]
 #   FUZZ_CMAKE_ARGS="-DVARNOK_WERROR=ON ..." adds CMake arguments
@@ -42,6 +44,7 @@ fuzz_one() {
   mkdir -p "$corpus"
   local seeds=(tests/reception/fixtures)
   [ -d "tests/fuzz/seeds/$name" ] && seeds+=("tests/fuzz/seeds/$name")
+  [ -d "tests/fuzz/crashes/$name" ] && seeds+=("tests/fuzz/crashes/$name")
   local options=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1
     -artifact_prefix="$dir/artifacts/$name-")
   [ -f "tests/fuzz/$name.dict" ] && options+=(-dict="tests/fuzz/$name.dict")

@@ -3,7 +3,9 @@
 # SPDX-License-Identifier: MIT
 # Checks that need no test run: the sources are formatted as .clang-format
 # says, Qt is included only by the windows (src/app/forms) and the program's
-# main, and clang-tidy finds nothing (.clang-tidy) in the sources of src/.
+# main, every #include of src/ runs down the layer order
+# (tools/check-layers.sh), and clang-tidy finds nothing (.clang-tidy) in the
+# sources of src/.
 # Usage: tools/lint.sh BUILD-FOLDER   (a configured build with compile_commands.json)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +22,9 @@ if grep -rlE '^\s*#\s*include\s*[<"](Q[A-Za-z]+|qt[A-Za-z/]*)' src \
   echo "Qt is included above; only src/app/forms and src/app/main.cpp may include it" >&2
   exit 1
 fi
+
+echo "layer order of the includes"
+bash tools/check-layers.sh
 
 echo "clang-tidy"
 # Only the program's own translation units (not Qt's generated ones).

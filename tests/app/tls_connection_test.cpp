@@ -10,7 +10,7 @@
 #include "app/SharedValues.h"
 #include "app/TrustedCertificates.h"
 #include "platform/FileUtils.h"
-#include "support/DovecotServer.h"
+#include "support/DovecotSuite.h"
 #include "support/ScriptedPop3Server.h"
 #include "support/TempFolder.h"
 #include "support/TestCertificates.h"
@@ -44,28 +44,14 @@ class TFields : public TConnectionFields {
     std::string PasswordText() const override { return Password; }
 };
 
-class TlsConnectCommandTest : public ::testing::Test {
+class TlsConnectCommandTest : public TDovecotSuite {
   protected:
-    static void SetUpTestSuite() {
-        startError_.clear();
-        pki_ = std::make_unique<TTestPki>();
-        files_ = pki_->Server("dovecot", {"localhost"});
-        server_ = std::make_unique<TDovecotServer>();
-        server_->UseCertificate(files_.Cert, files_.Key);
-        try {
-            server_->Start();
-        } catch (const std::exception& e) {
-            startError_ = e.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        server_.reset();
-        pki_.reset();
-    }
+    static void SetUpTestSuite() { StartSuiteServer({.tls = true, .certificateNames = {"localhost"}}); }
 
     void SetUp() override {
-        ASSERT_TRUE(startError_.empty()) << startError_;
-        server_->ClearMailbox();
+        TDovecotSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         server_->AddMessage("Subject: one\r\n\r\nbody\r\n");
         fields_.User = server_->User();
         fields_.Password = server_->Password();
@@ -97,11 +83,6 @@ class TlsConnectCommandTest : public ::testing::Test {
             ++n;
         return n;
     }
-
-    static inline std::unique_ptr<TTestPki> pki_;
-    static inline TTestPki::TServerFiles files_;
-    static inline std::unique_ptr<TDovecotServer> server_;
-    static inline std::string startError_;
 
     TTempFolder iniDir_;
     TScriptedDialogs dialogs_;

@@ -4,11 +4,10 @@
 // replies, the CAPA list and the numbers of STAT and LIST, over a real
 // loopback connection that carries the input and then ends.
 
+#include "fuzz/FuzzLoopback.h"
 #include "fuzz/FuzzSupport.h"
 #include "pop3/Pop3Client.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,32 +21,6 @@ namespace {
 constexpr size_t kMaxInput = 64 * 1024;
 // Commands sent before the client gives up on a server that answers them all.
 constexpr int kMaxCommands = 64;
-
-class TLoopbackListener {
-  public:
-    TLoopbackListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd_, 4) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            Fail("loopback listener");
-        port_ = ntohs(addr.sin_port);
-    }
-    int Port() const { return port_; }
-    int Accept() const { return ::accept(fd_, nullptr, nullptr); }
-
-  private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
-TLoopbackListener& Listener() {
-    static TLoopbackListener listener;
-    return listener;
-}
 
 void CheckClassified(const TIdPOP3& pop) {
     const TIdRFCReply& reply = pop.LastReply();
@@ -98,14 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     TIdPOP3 pop;
     pop.Host = "127.0.0.1";
-    pop.Port = Listener().Port();
+    pop.Port = TFuzzListener::Instance().Port();
     // Everything the server says is there before the client reads, so no read
     // may wait long; the limit turns a wait into a failure below libFuzzer's.
     pop.ReadTimeout = 5000;
     pop.OpenTcp(-1);
-    const int server = Listener().Accept();
-    if (server < 0)
-        Fail("accept");
+    const int server = TFuzzListener::Instance().Accept();
     for (size_t sent = 0; sent < size;) {
         const ssize_t n = ::send(server, data + sent, size - sent, MSG_NOSIGNAL);
         if (n <= 0)

@@ -7,7 +7,7 @@
 #include "app/FetchTestSupport.h"
 #include "integration/CliRun.h"
 #include "reception/ReceptionTestSupport.h"
-#include "support/DovecotServer.h"
+#include "support/DovecotSuite.h"
 #include "support/TempFolder.h"
 #include "support/TestCertificates.h"
 
@@ -21,28 +21,14 @@ namespace {
 
 using namespace cli_test;
 
-class CliTlsTest : public ::testing::Test {
+class CliTlsTest : public TDovecotSuite {
   protected:
-    static void SetUpTestSuite() {
-        startError_.clear();
-        pki_ = std::make_unique<TTestPki>();
-        files_ = pki_->Server("dovecot", {"localhost"});
-        server_ = std::make_unique<TDovecotServer>();
-        server_->UseCertificate(files_.Cert, files_.Key);
-        try {
-            server_->Start();
-        } catch (const std::exception& e) {
-            startError_ = e.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        server_.reset();
-        pki_.reset();
-    }
+    static void SetUpTestSuite() { StartSuiteServer({.tls = true, .certificateNames = {"localhost"}}); }
 
     void SetUp() override {
-        ASSERT_TRUE(startError_.empty()) << startError_;
-        server_->ClearMailbox();
+        TDovecotSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         server_->AddMessage("From: a@example.org\r\nSubject: hello\r\n\r\nbody\r\n");
     }
 
@@ -51,11 +37,6 @@ class CliTlsTest : public ::testing::Test {
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
-
-    static inline std::unique_ptr<TTestPki> pki_;
-    static inline TTestPki::TServerFiles files_;
-    static inline std::unique_ptr<TDovecotServer> server_;
-    static inline std::string startError_;
 };
 
 TEST_F(CliTlsTest, FetchOverImplicitTlsStoresAndDeletes) {

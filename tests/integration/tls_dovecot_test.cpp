@@ -6,7 +6,7 @@
 
 #include "pop3/Pop3Client.h"
 #include "reception/ReceptionTestSupport.h"
-#include "support/DovecotServer.h"
+#include "support/DovecotSuite.h"
 #include "support/TestCertificates.h"
 
 #include <gtest/gtest.h>
@@ -21,29 +21,15 @@ namespace {
 using namespace varnok::test;
 using TProblem = ETlsCertificateError::TProblem;
 
-class TlsDovecotTest : public ::testing::Test {
+class TlsDovecotTest : public TDovecotSuite {
   protected:
     static void SetUpTestSuite() {
-        startError_.clear();
-        pki_ = std::make_unique<TTestPki>();
-        files_ = pki_->Server("dovecot", {"localhost", "127.0.0.1"});
-        server_ = std::make_unique<TDovecotServer>();
-        server_->UseCertificate(files_.Cert, files_.Key);
-        try {
-            server_->Start();
-        } catch (const std::exception& e) {
-            startError_ = e.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        server_.reset();
-        pki_.reset();
+        StartSuiteServer({.tls = true, .certificateNames = {"localhost", "127.0.0.1"}});
     }
 
     void SetUp() override {
-        ASSERT_TRUE(startError_.empty()) << startError_;
+        TDovecotSuite::SetUp();
         RegisterMessageDecoders();
-        server_->ClearMailbox();
     }
 
     // A client for `server` trusting the test authority only.
@@ -75,11 +61,6 @@ class TlsDovecotTest : public ::testing::Test {
             ++n;
         return n;
     }
-
-    static inline std::unique_ptr<TTestPki> pki_;
-    static inline TTestPki::TServerFiles files_;
-    static inline std::unique_ptr<TDovecotServer> server_;
-    static inline std::string startError_;
 };
 
 TEST_F(TlsDovecotTest, EverySessionCommandWorksOverImplicitTlsAndStls) {
