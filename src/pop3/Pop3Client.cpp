@@ -5,6 +5,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Exceptions.h"
 #include "platform/StrUtils.h"
+#include "pop3/UniqueIds.h"
 #include "reception/DotStuffing.h"
 #include "reception/ResponseLines.h"
 
@@ -449,6 +450,16 @@ std::vector<int64_t> TIdPOP3::RetrieveMsgSizes(int count) {
             sizes[static_cast<size_t>(number) - 1] = size;
     });
     return sizes;
+}
+
+std::optional<std::vector<std::string>> TIdPOP3::RetrieveUidls(int count) {
+    if (SendCommand("UIDL", -1) != ReplyOk)
+        return std::nullopt;
+    TUidList ids(count);
+    TIdBoundedReads bounded(*this, static_cast<uint64_t>(std::max(count, 0)) * UidListLineBytes +
+                                       SizeListSlackBytes);
+    ReadResponseLines(LineInput(), ".", [&ids](const std::string& line) { ids.AddLine(line); });
+    return ids.Finish();
 }
 
 bool TIdPOP3::DeleteMsg(int n) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,6 +133,13 @@ class TIdPOP3 : public TIdMessageClient {
     std::vector<int64_t> RetrieveMsgSizes(int count);
     static constexpr uint64_t SizeListLineBytes = 48;
     static constexpr uint64_t SizeListSlackBytes = 64 * 1024;
+    // UIDL without argument: the unique id of every message from 1 to
+    // `count` (TUidList: "" for one without a usable id), or nullopt when
+    // the server refuses UIDL. The reply may take UidListLineBytes a message
+    // and SizeListSlackBytes more; past that the connection is closed
+    // (EIdReadLimitExceeded). A list cut off raises as its read fails.
+    std::optional<std::vector<std::string>> RetrieveUidls(int count);
+    static constexpr uint64_t UidListLineBytes = 96;
     // DELE n: marks the message; the server removes it at QUIT.
     bool DeleteMsg(int n);
 

@@ -1,0 +1,248 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
+#include "app/SeenRecord.h"
+
+#include "app/ReplaceBadChars.h"
+#include "platform/Cp1251.h"
+#include "platform/FileUtils.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace varnok {
+
+namespace {
+
+constexpr auto kLockRetry = std::chrono::milliseconds(50);
+
+std::string Cp(const std::string& utf8) {
+    return Utf8ToCp1251(utf8);
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// Writes all of `text` to fd; false (errno set) when it cannot.
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A folder name as the record keeps it: one field of one line.
+bool IsPlainField(std::string_view text) {
+    if (text.empty())
+        return false;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string FormatUtcTime(std::time_t time) {
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+std::optional<std::time_t> ParseUtcTime(std::string_view text) {
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text[19] != 'Z')
+        return std::nullopt;
+    const auto number = [&text](size_t at, size_t digits) -> int {
+        int value = 0;
+        for (size_t i = at; i < at + digits; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    std::tm parts{};
+    parts.tm_year = number(0, 4) - 1900;
+    parts.tm_mon = number(5, 2) - 1;
+    parts.tm_mday = number(8, 2);
+    parts.tm_hour = number(11, 2);
+    parts.tm_min = number(14, 2);
+    parts.tm_sec = number(17, 2);
+    if (parts.tm_year < 70 || parts.tm_mon < 0 || parts.tm_mon > 11 || parts.tm_mday < 1 ||
+        parts.tm_mday > 31 || parts.tm_hour < 0 || parts.tm_hour > 23 || parts.tm_min < 0 ||
+        parts.tm_min > 59 || parts.tm_sec < 0 || parts.tm_sec > 60)
+        return std::nullopt;
+    const std::tm asked = parts;
+    const std::time_t time = timegm(&parts);
+    // 31 February is no date, whatever timegm makes of it.
+    if (time == static_cast<std::time_t>(-1) || parts.tm_mday != asked.tm_mday ||
+        parts.tm_mon != asked.tm_mon)
+        return std::nullopt;
+    return time;
+}
+
+TSeenRecord::TSeenRecord(std::string path, int lockWaitMs) : path_(std::move(path)) {
+    const std::string lockPath = path_ + ".lock";
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd_ < 0)
+        throw ESeenRecordError(Cp("Не могу открыть файл " + lockPath + ": ") + Cp(SystemErrorText(errno)));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(lockWaitMs, 0));
+    while (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= giveUp) {
+            ::close(lockFd_);
+            throw ESeenRecordError(Cp("Список полученных писем " + path_ +
+                                      " занят другой копией программы: дождитесь её окончания"));
+        }
+        std::this_thread::sleep_for(kLockRetry);
+    }
+    try {
+        Read();
+    } catch (...) {
+        ::close(lockFd_);
+        throw;
+    }
+}
+
+TSeenRecord::~TSeenRecord() {
+    // Closing the descriptor lets go of the lock.
+    ::close(lockFd_);
+}
+
+void TSeenRecord::Read() {
+    if (!FileExists(path_))
+        return;
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) > MaxRecordBytes)
+        throw ESeenRecordError(Cp("Список полученных писем " + path_ + " больше " +
+                                  std::to_string(MaxRecordBytes >> 20) + " МБ: он не прочитан"));
+    std::string text;
+    try {
+        text = ReadWholeFile(path_);
+    } catch (const std::exception& e) {
+        throw ESeenRecordError(Cp("Не могу прочитать список полученных писем " + path_ + ": ") +
+                               Cp(e.what()));
+    }
+    size_t lineNumber = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            continue;
+        const size_t tab1 = line.find('\t');
+        const size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+        std::string_view why;
+        std::optional<std::time_t> time;
+        if (tab2 == std::string_view::npos)
+            why = "нет трёх полей";
+        else if (!IsValidUid(line.substr(0, tab1)))
+            why = "идентификатор не по RFC 1939";
+        else if (!(time = ParseUtcTime(line.substr(tab1 + 1, tab2 - tab1 - 1))))
+            why = "время не в виде 2026-12-17T07:15:02Z";
+        else if (!IsPlainField(line.substr(tab2 + 1)))
+            why = "нет имени папки";
+        if (!why.empty()) {
+            refused_.push_back(Cp("Строка " + std::to_string(lineNumber) + " файла " + path_ +
+                                  " пропущена: " + std::string(why)));
+            continue;
+        }
+        entries_.emplace(std::string(line.substr(0, tab1)),
+                         TSeenEntry{*time, std::string(line.substr(tab2 + 1))});
+    }
+}
+
+const TSeenEntry* TSeenRecord::Find(std::string_view id) const {
+    const auto it = entries_.find(id);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+void TSeenRecord::Add(const std::string& id, std::time_t stored, const std::string& folder) {
+    if (!IsValidUid(id) || entries_.count(id) != 0)
+        return;
+    entries_.emplace(id, TSeenEntry{stored, IsPlainField(folder) ? folder : std::string("?")});
+    Save();
+}
+
+void TSeenRecord::KeepOnly(const std::vector<std::string>& idsOnServer) {
+    const std::unordered_set<std::string_view> onServer(idsOnServer.begin(), idsOnServer.end());
+    bool changed = false;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (onServer.count(it->first) == 0) {
+            it = entries_.erase(it);
+            changed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (changed)
+        Save();
+}
+
+void TSeenRecord::Save() {
+    std::string text;
+    for (const auto& [id, entry] : entries_)
+        text.append(id)
+            .append("\t")
+            .append(FormatUtcTime(entry.FirstStored))
+            .append("\t")
+            .append(entry.Folder)
+            .append("\r\n");
+    const std::string fresh = path_ + ".new";
+    const auto fail = [this](int error) {
+        return ESeenRecordError(Cp("Не могу записать список полученных писем " + path_ + ": ") +
+                                SystemErrorText(error));
+    };
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw fail(errno);
+    // On the disk before it takes the record's name: after a crash the old
+    // record or the whole new one is there, never a piece.
+    if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(fresh.c_str());
+        throw fail(error);
+    }
+    if (::close(fd) != 0 || ::rename(fresh.c_str(), path_.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(fresh.c_str());
+        throw fail(error);
+    }
+    const int folder = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+std::string SeenRecordPath(const std::string& iniDir, const std::string& host, int port,
+                           const std::string& user) {
+    std::string name = ReplaceBadChars(host + "_" + std::to_string(port) + "_" + user, '_');
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    return iniDir + "/Seen/" + name + ".txt";
+}
+
+} // namespace varnok

@@ -1,0 +1,89 @@
+// SPDX-FileCopyrightText: 2026 The Varnok developers
+// SPDX-License-Identifier: MIT
+#pragma once
+// What was fetched from one account before: the server's unique id of every
+// message stored whole (UIDL, RFC 1939), when it was first stored and the
+// folder it went to. One file per server and user, a line a message:
+// id TAB time (UTC, ISO 8601) TAB folder as on disk, CR LF, UTF-8. The file
+// is replaced whole through a new file beside it, flushed to the disk first,
+// so that a run killed at any moment leaves either the old or the new
+// record. One process at a time uses a record (an advisory lock on a file
+// beside it).
+
+#include "pop3/UniqueIds.h"
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnok {
+
+// The record cannot be used: it is locked by another process past the wait,
+// too large, or cannot be read or written. The text is the program's own
+// (Windows-1251) and names the file.
+class ESeenRecordError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// "2026-12-17T07:15:02Z" and back; nullopt for anything else.
+[[nodiscard]] std::string FormatUtcTime(std::time_t time);
+[[nodiscard]] std::optional<std::time_t> ParseUtcTime(std::string_view text);
+
+struct TSeenEntry {
+    std::time_t FirstStored = 0;
+    // The folder's name as on disk (UTF-8), below the mail folder.
+    std::string Folder;
+};
+
+class TSeenRecord {
+  public:
+    // A record larger than this is refused rather than read into memory.
+    static constexpr uint64_t MaxRecordBytes = uint64_t{64} << 20;
+    static constexpr int DefaultLockWaitMs = 10000;
+
+    // Locks the record at `path` (UTF-8), waiting up to lockWaitMs while
+    // another process holds it, and reads it when it exists. Damaged lines
+    // are left out and listed in Refused(); ESeenRecordError when the lock
+    // does not come or the file cannot be read.
+    explicit TSeenRecord(std::string path, int lockWaitMs = DefaultLockWaitMs);
+    ~TSeenRecord();
+    TSeenRecord(const TSeenRecord&) = delete;
+    TSeenRecord& operator=(const TSeenRecord&) = delete;
+
+    [[nodiscard]] const std::string& Path() const { return path_; }
+    // One text a damaged line (Windows-1251): which line of which file, and why.
+    [[nodiscard]] const std::vector<std::string>& Refused() const { return refused_; }
+    [[nodiscard]] size_t Size() const { return entries_.size(); }
+    [[nodiscard]] const TSeenEntry* Find(std::string_view id) const;
+
+    // A message stored whole, then the record written out (Save). An id
+    // there already keeps its first time.
+    void Add(const std::string& id, std::time_t stored, const std::string& folder);
+    // After a complete UIDL list: ids no longer on the server leave the
+    // record (written out when any did).
+    void KeepOnly(const std::vector<std::string>& idsOnServer);
+    // Writes the record through a new file beside it, flushed to the disk
+    // before it takes the record's name; ESeenRecordError on failure.
+    void Save();
+
+  private:
+    void Read();
+
+    std::string path_;
+    int lockFd_ = -1;
+    std::map<std::string, TSeenEntry, std::less<>> entries_;
+    std::vector<std::string> refused_;
+};
+
+// Ini_Dir/Seen/<host>_<port>_<user>.txt, the name made safe for the file
+// system; `iniDir` and the result are Windows-1251 as the program's paths.
+[[nodiscard]] std::string SeenRecordPath(const std::string& iniDir, const std::string& host, int port,
+                                         const std::string& user);
+
+} // namespace varnok
