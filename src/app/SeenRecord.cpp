@@ -5,6 +5,7 @@
 #include "app/ReplaceBadChars.h"
 #include "platform/Cp1251.h"
 #include "platform/FileUtils.h"
+#include "platform/Streams.h"
 
 #include <cerrno>
 #include <chrono>
@@ -23,25 +24,6 @@ constexpr auto kLockRetry = std::chrono::milliseconds(50);
 
 std::string Cp(const std::string& utf8) {
     return Utf8ToCp1251(utf8);
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-// Writes all of `text` to fd; false (errno set) when it cannot.
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // A folder name as the record keeps it: one field of one line.
@@ -208,31 +190,14 @@ void TSeenRecord::Save() {
             .append("\t")
             .append(entry.Folder)
             .append("\r\n");
-    const std::string fresh = path_ + ".new";
-    const auto fail = [this](int error) {
-        return ESeenRecordError(Cp("Не могу записать список полученных писем " + path_ + ": ") +
-                                SystemErrorText(error));
-    };
-    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw fail(errno);
     // On the disk before it takes the record's name: after a crash the old
     // record or the whole new one is there, never a piece.
-    if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(fresh.c_str());
-        throw fail(error);
-    }
-    if (::close(fd) != 0 || ::rename(fresh.c_str(), path_.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(fresh.c_str());
-        throw fail(error);
-    }
-    const int folder = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+    try {
+        TFileReplacement file(path_);
+        file.Stream().Write(text);
+        file.Commit(TFileReplacement::TDurability::Durable);
+    } catch (const std::exception& e) {
+        throw ESeenRecordError(Cp("Не могу записать список полученных писем " + path_ + ": ") + Cp(e.what()));
     }
 }
 

@@ -159,7 +159,9 @@ TFileReplacement::~TFileReplacement() {
     ::unlink(temporary_.c_str());
 }
 
-void TFileReplacement::Commit() {
+void TFileReplacement::Commit(TDurability durability) {
+    if (durability == TDurability::Durable)
+        file_->Sync();
     file_->Flush();
     // Closed before the rename: the descriptor's last error shows at the
     // close on some file systems.
@@ -169,6 +171,16 @@ void TFileReplacement::Commit() {
     if (::rename(temporary_.c_str(), path_.c_str()) != 0)
         throw EFCreateError(path_, SystemErrorText(errno));
     file_.reset();
+    if (durability == TDurability::Durable) {
+        const size_t slash = path_.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : path_.substr(0, slash);
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int error = fd < 0 || ::fsync(fd) == 0 ? 0 : errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (error != 0)
+            throw EInOutError("Cannot write folder \"" + folder + "\". " + SystemErrorText(error));
+    }
 }
 
 TFileStream::~TFileStream() {
@@ -179,6 +191,12 @@ TFileStream::~TFileStream() {
     }
     if (fd_ >= 0)
         ::close(fd_);
+}
+
+void TFileStream::Sync() {
+    Flush();
+    if (::fsync(fd_) != 0)
+        RaiseIo("write", errno);
 }
 
 int TFileStream::Close() {

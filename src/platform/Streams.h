@@ -90,6 +90,9 @@ class TFileStream : public TStream {
     // Flush, then closes the descriptor: 0, or the system's error of the
     // close (after which nothing more can be written or read).
     int Close();
+    // Flush, then waits until the file's content is on the disk; raises
+    // EInOutError when it cannot be.
+    void Sync();
     const std::string& FileName() const { return fileName_; }
 
     static constexpr size_t BufferSize = 256 * 1024;
@@ -121,7 +124,11 @@ class TFileReplacement {
     TFileStream& Stream() { return *file_; }
     // Writes what is buffered, closes the file and gives it its name; raises
     // EInOutError or EFCreateError, and the temporary file is removed.
-    void Commit();
+    // Durably: the content is on the disk before the file takes the name,
+    // and the name is on the disk before Commit returns, so that a crash
+    // leaves the old file or the whole new one.
+    enum class TDurability { Ordinary, Durable };
+    void Commit(TDurability durability = TDurability::Ordinary);
 
   private:
     std::string path_;

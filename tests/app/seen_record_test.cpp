@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -50,6 +51,12 @@ TEST(SeenRecord, WrittenWholeAndReadBack) {
                                   "id-2\t2026-12-15T07:15:03Z\t_OT_b_O_\xd0\xb4\xd0\xb2\xd0\xb0_DATE_\r\n");
     }
     EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    // The new file the record was written through took its name.
+    TLines names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (TLines{"record.txt", "record.txt.lock"}));
     TSeenRecord again(path);
     EXPECT_EQ(again.Size(), 2u);
     ASSERT_NE(again.Find("id-2"), nullptr);

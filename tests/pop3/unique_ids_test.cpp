@@ -5,7 +5,7 @@
 
 #include "pop3/Pop3Client.h"
 #include "pop3/UniqueIds.h"
-#include "support/ScriptedPop3Server.h"
+#include "support/ScriptedPop3Session.h"
 
 #include <gtest/gtest.h>
 
@@ -60,25 +60,17 @@ TEST(UniqueIds, ListLinesToOneIdAMessage) {
 }
 
 TEST(UniqueIds, RetrieveUidlsAgainstTheServer) {
-    TScriptedPop3Server server;
-    server.SendLine("+OK ready").Reply("USER u", "+OK").Reply("PASS p", "+OK").CapaRefused();
-    server.Expect("UIDL").Send("+OK\r\n1 a1\r\n2 b2\r\n.\r\n");
-    server.Reply("UIDL", "-ERR not implemented");
-    server.Expect("UIDL").Send("+OK\r\n1 a1\r\n").Close();
-    server.Start();
-    TIdPOP3 pop;
-    pop.Host = "127.0.0.1";
-    pop.Port = server.Port();
-    pop.Username = "u";
-    pop.Password = "p";
-    pop.ReadTimeout = 5000;
-    pop.OpenSession();
-    EXPECT_EQ(pop.RetrieveUidls(2), (TIds{"a1", "b2"}));
-    EXPECT_EQ(pop.RetrieveUidls(2), std::nullopt);
+    TScriptedPop3Session session;
+    session.Login().Expect("UIDL").Send("+OK\r\n1 a1\r\n2 b2\r\n.\r\n");
+    session.server.Reply("UIDL", "-ERR not implemented");
+    session.server.Expect("UIDL").Send("+OK\r\n1 a1\r\n").Close();
+    session.Open();
+    EXPECT_EQ(session.pop.RetrieveUidls(2), (TIds{"a1", "b2"}));
+    EXPECT_EQ(session.pop.RetrieveUidls(2), std::nullopt);
     // A list cut off is no list: what it lacks cannot be told.
-    EXPECT_THROW(pop.RetrieveUidls(2), EIdConnClosedGracefully);
-    EXPECT_TRUE(server.WaitDone());
-    EXPECT_EQ(server.Mismatches(), TIds{});
+    EXPECT_THROW(session.pop.RetrieveUidls(2), EIdConnClosedGracefully);
+    EXPECT_TRUE(session.server.WaitDone());
+    EXPECT_EQ(session.server.Mismatches(), TIds{});
 }
 
 } // namespace
