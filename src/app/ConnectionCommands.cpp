@@ -8,7 +8,12 @@
 #include "platform/IdleHook.h"
 #include "platform/StrUtils.h"
 
+#include "platform/FileUtils.h"
+
+#include <algorithm>
+#include <cerrno>
 #include <exception>
+#include <sys/stat.h>
 
 namespace varnok {
 
@@ -76,6 +81,7 @@ TConnectResult TConnectionCommands::ConnectAndCount() {
     // QUIT first, so that deletions marked in the old session take effect.
     if (pop3.IsConnected())
         pop3.CloseSession();
+    seen_.reset();
 
     pop3.Port = StrToInt(fields_.PortText());
     pop3.Host = fields_.HostText();
@@ -87,6 +93,11 @@ TConnectResult TConnectionCommands::ConnectAndCount() {
         dialogs_.ShowMessage(Utf8ToCp1251("Имя пользователя и пароль не могут содержать перевод строки"));
         return {TConnectOutcome::NotCounted, 0};
     }
+
+    // Before the connection: a record another process holds stops here.
+    std::unique_ptr<TSeenRecord> record;
+    if (!seenFolder_.empty() && !OpenSeenRecord(record))
+        return {TConnectOutcome::NotCounted, 0};
 
     if (!pop3.IsConnected()) {
         try {
@@ -106,6 +117,12 @@ TConnectResult TConnectionCommands::ConnectAndCount() {
         }
     }
 
+    // With pipelining the ids are asked for with the count, in one write.
+    const bool idsAhead = record != nullptr && pop3.IsConnected() && pop3.Pipelining() && UidlOffered();
+    if (idsAhead) {
+        pop3.SendStatAhead();
+        pop3.SendUidlAhead();
+    }
     int count = 0;
     try {
         count = pop3.RetrieveMsgCount();
@@ -124,7 +141,57 @@ TConnectResult TConnectionCommands::ConnectAndCount() {
         dialogs_.ShowMessage(Utf8ToCp1251("Нет почты"));
         return {TConnectOutcome::Empty, count};
     }
+    if (record != nullptr)
+        ReadSeenMessages(std::move(record), count, idsAhead);
     return {TConnectOutcome::Counted, count};
+}
+
+bool TConnectionCommands::OpenSeenRecord(std::unique_ptr<TSeenRecord>& record) {
+    const TIdPOP3& pop3 = *pop3_;
+    const std::string path = SeenRecordPath(seenFolder_, pop3.Host, pop3.Port, pop3.Username);
+    // The ids tell what mail the user has: the folders are the user's alone.
+    for (const std::string& folder : {Cp1251ToUtf8(seenFolder_), Cp1251ToUtf8(seenFolder_ + "/Seen")}) {
+        if (!DirectoryExists(folder) && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            dialogs_.ShowError(
+                Utf8ToCp1251("Не могу создать папку " + folder + ": " + SystemErrorText(errno)));
+            return false;
+        }
+    }
+    try {
+        record = std::make_unique<TSeenRecord>(Cp1251ToUtf8(path), SeenLockWaitMs);
+    } catch (const ESeenRecordError& e) {
+        dialogs_.ShowError(e.what());
+        return false;
+    }
+    if (mailbox_ != nullptr)
+        for (const std::string& refused : record->Refused())
+            mailbox_->AddMemoLine(refused);
+    return true;
+}
+
+bool TConnectionCommands::UidlOffered() const {
+    // A server that lists its capabilities lists UIDL when it has it
+    // (RFC 2449); one that lists none may have it all the same.
+    const TPop3Capabilities& capabilities = pop3_->Capabilities();
+    return capabilities.Lines().empty() || capabilities.Has("UIDL");
+}
+
+void TConnectionCommands::ReadSeenMessages(std::unique_ptr<TSeenRecord> record, int count, bool idsAhead) {
+    std::optional<std::vector<std::string>> ids;
+    if (idsAhead || UidlOffered())
+        ids = pop3_->RetrieveUidls(count);
+    if (!ids) {
+        if (mailbox_ != nullptr)
+            mailbox_->AddMemoLine(
+                Utf8ToCp1251("Сервер не сообщает идентификаторы писем: все письма считаются новыми"));
+    } else if (std::none_of(ids->begin(), ids->end(), [](const std::string& id) { return id.empty(); })) {
+        // Only a list with every message's id tells which ids have gone.
+        record->KeepOnly(*ids);
+    }
+    seen_ = std::make_unique<TSeenMessages>(std::move(record), std::move(ids));
+    if (mailbox_ != nullptr)
+        mailbox_->SetStatusText(Utf8ToCp1251("Новых писем: ") + IntToStr(seen_->NewCount(count)) +
+                                Utf8ToCp1251(" из ") + IntToStr(count));
 }
 
 void TConnectionCommands::Connect(TConnectResult& result) {
@@ -135,7 +202,7 @@ void TConnectionCommands::Connect(TConnectResult& result) {
     // ends the command here, in the error box, with the window not shown.
     TMessageRowSink& rows = mailbox_->MessageRows();
     rows.ClearMessageRows();
-    const bool whole = TMessageList(*pop3_, dialogs_, rows).FillMessageList(result.Count);
+    const bool whole = TMessageList(*pop3_, dialogs_, rows, seen_.get()).FillMessageList(result.Count);
     if (closing_) {
         result.Outcome = TConnectOutcome::Closed;
         return;
@@ -172,6 +239,9 @@ void TConnectionCommands::btnDisconnectClick() {
         return;
     if (pop3_->IsConnected())
         pop3_->CloseSession();
+    // The record is another process's to use once the session is over.
+    if (!pop3_->IsConnected())
+        seen_.reset();
     if (!pop3_->IsConnected() && mailbox_ != nullptr)
         mailbox_->SetStatusText(Utf8ToCp1251("Отключился"));
 }

@@ -7,6 +7,7 @@
 #include "app/ConnectionSecurity.h"
 #include "app/MailboxWindow.h"
 #include "app/NetworkWait.h"
+#include "app/SeenMessages.h"
 #include "app/UserDialogs.h"
 #include "pop3/Pop3Client.h"
 
@@ -68,6 +69,17 @@ class TConnectionCommands {
     // clear one of RFC 1939 alone, without CAPA.
     void SetTlsSettings(std::optional<TTlsSettings> settings) { tls_ = std::move(settings); }
 
+    // Remembers what was fetched in the folder `iniDir` (Windows-1251; its
+    // Seen folder holds a record per server and user): each count is then
+    // followed by UIDL and the account's record is opened, locked for the
+    // session. Empty (as before any call): no ids, every message new.
+    void SetSeenFolder(std::string iniDir) { seenFolder_ = std::move(iniDir); }
+    // How long a connect waits for a record another process uses.
+    int SeenLockWaitMs = TSeenRecord::DefaultLockWaitMs;
+    // What the record says of the session's messages; null without a seen
+    // folder, or before the first count of a session.
+    [[nodiscard]] TSeenMessages* Seen() { return seen_.get(); }
+
     // The connect button: closes an open session, logs in with the typed
     // values, counts the messages, lists them in the mailbox window and
     // shows it; returns when the window has closed again. Refused (nothing
@@ -111,6 +123,13 @@ class TConnectionCommands {
     };
 
     void Connect(TConnectResult& result);
+    // Opens the account's record before the connection; false when it
+    // cannot be used (the error box has said why).
+    bool OpenSeenRecord(std::unique_ptr<TSeenRecord>& record);
+    // UIDL after the count, the record kept to the ids on the server, and
+    // the status bar's count of new messages.
+    void ReadSeenMessages(std::unique_ptr<TSeenRecord> record, int count, bool idsAhead);
+    [[nodiscard]] bool UidlOffered() const;
     // Runs the command; a failure that ends it is shown in the standard error
     // box and makes this false.
     template <class F> bool RunCommand(F command);
@@ -123,6 +142,8 @@ class TConnectionCommands {
     std::unique_ptr<TIdPOP3> pop3_;
     std::optional<TTlsSettings> tls_;
     int messageCount_ = 0;
+    std::string seenFolder_;
+    std::unique_ptr<TSeenMessages> seen_;
 };
 
 } // namespace varnok

@@ -247,6 +247,17 @@ void TFetchCommand::StoreMessage(int row, TIdMessage& message, TOriginalCopy* or
 
     outcome.StoredWhole = store.Shortfall().empty();
     outcome.Shortfall = store.Shortfall();
+    // Recorded only whole, so that a message cut short is fetched again;
+    // recorded before it is reported, so that what was reported stored is
+    // never fetched again.
+    if (outcome.StoredWhole && Seen != nullptr) {
+        try {
+            Seen->RecordStored(currentNumber_, WallClock(), Cp1251ToUtf8(MailDir + "/" + store.Folder()));
+        } catch (...) {
+            report_.Stored(currentNumber_, store.Folder(), store.Files(), outcome.StoredWhole);
+            throw;
+        }
+    }
     report_.Stored(currentNumber_, store.Folder(), store.Files(), outcome.StoredWhole);
 }
 

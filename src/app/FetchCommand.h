@@ -10,6 +10,7 @@
 #include "app/FetchStatus.h"
 #include "app/MessageRowSink.h"
 #include "app/OriginalCopy.h"
+#include "app/SeenMessages.h"
 #include "app/SharedValues.h"
 #include "app/UserDialogs.h"
 #include "platform/Cp1251.h"
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -153,6 +155,12 @@ class TFetchCommand {
     // looked at before each message the listing gave a size for; tests put
     // their own in.
     TFreeBytes FreeBytes = [](const std::string& folder) { return varnok::FreeBytes(folder); };
+    // The account's record: every message stored whole enters it at once,
+    // its folder with it; a record that cannot be written ends the command
+    // there. Null: nothing is recorded.
+    TSeenMessages* Seen = nullptr;
+    // The time a message is recorded as first stored; tests put their own in.
+    std::function<std::time_t()> WallClock = [] { return std::time(nullptr); };
     // The clock the progress is shown by; tests put their own in.
     std::function<std::chrono::steady_clock::time_point()> Now = [] {
         return std::chrono::steady_clock::now();

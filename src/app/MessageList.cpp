@@ -37,8 +37,9 @@ constexpr TCellStep cellSteps[] = {
 
 } // namespace
 
-TMessageList::TMessageList(TIdPOP3& pop3, TUserDialogs& dialogs, TMessageRowSink& rows)
-    : pop3_(pop3), dialogs_(dialogs), rows_(rows) {}
+TMessageList::TMessageList(TIdPOP3& pop3, TUserDialogs& dialogs, TMessageRowSink& rows,
+                           const TSeenMessages* seen)
+    : pop3_(pop3), dialogs_(dialogs), rows_(rows), seen_(seen) {}
 
 void TMessageList::SendAhead(int& next, int count) {
     // Refilled once half the window has been answered, so that one write
@@ -75,6 +76,11 @@ bool TMessageList::FillRows(int count) {
         // the value.
         const TIdHeaderList& headers = message.Headers();
         const int row = rows_.AppendMessageRow();
+        // A message stored before says so from the start, whatever its
+        // columns meet.
+        const bool stored = seen_ != nullptr && seen_->Stored(number);
+        if (stored)
+            rows_.SetMessageImage(row, ImageFetched);
 
         for (const TCellStep& step : cellSteps) {
             try {
@@ -99,7 +105,7 @@ bool TMessageList::FillRows(int count) {
                 pop3_.DropPendingReplies();
                 return false;
             }
-            if (step.Column == TMessageColumn::From)
+            if (step.Column == TMessageColumn::From && !stored)
                 rows_.SetMessageImage(row, ImageListed);
         }
     }

@@ -7,6 +7,7 @@
 // command-line listing are filled by the same code.
 
 #include "app/MessageRowSink.h"
+#include "app/SeenMessages.h"
 #include "app/UserDialogs.h"
 #include "pop3/Pop3Client.h"
 
@@ -16,8 +17,10 @@ namespace varnok {
 
 class TMessageList {
   public:
-    // Uses the session of `pop3`, which must be open.
-    TMessageList(TIdPOP3& pop3, TUserDialogs& dialogs, TMessageRowSink& rows);
+    // Uses the session of `pop3`, which must be open. With `seen`, a row of
+    // a message stored before gets the stored icon instead of the listed one.
+    TMessageList(TIdPOP3& pop3, TUserDialogs& dialogs, TMessageRowSink& rows,
+                 const TSeenMessages* seen = nullptr);
 
     // Appends one row per message 1..count (the number of messages at the
     // last successful count), in that order: TOP n 0 for the header block,
@@ -44,6 +47,7 @@ class TMessageList {
     TIdPOP3& pop3_;
     TUserDialogs& dialogs_;
     TMessageRowSink& rows_;
+    const TSeenMessages* seen_;
 };
 
 } // namespace varnok

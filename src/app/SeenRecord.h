@@ -37,7 +37,7 @@ class ESeenRecordError : public std::runtime_error {
 
 struct TSeenEntry {
     std::time_t FirstStored = 0;
-    // The folder's name as on disk (UTF-8), below the mail folder.
+    // The message folder's path as on disk (UTF-8).
     std::string Folder;
 };
 

@@ -2,10 +2,14 @@
 // SPDX-License-Identifier: MIT
 #include "cli/CliOptions.h"
 
+#include "app/StartUp.h"
 #include "platform/Cp1251.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <stdexcept>
+#include <unistd.h>
+#include <vector>
 
 namespace varnok {
 
@@ -45,6 +49,15 @@ std::string ParsePort(const std::string& text) {
     if (!digits || std::stoi(text) < 1 || std::stoi(text) > 65535)
         throw std::invalid_argument("параметру --port нужен номер порта от 1 до 65535: " + text);
     return text;
+}
+
+int ParseKeepDays(const std::string& text) {
+    const bool digits =
+        !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoi(text) > TCliOptions::MaxKeepDays)
+        throw std::invalid_argument("параметру --keep-days нужно число дней от 0 до " +
+                                    std::to_string(TCliOptions::MaxKeepDays) + ": " + text);
+    return std::stoi(text);
 }
 
 TTlsOption ParseTls(const std::string& text) {
@@ -113,7 +126,7 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
         std::string* target = nullptr;
-        std::string timeout, tls, fingerprint, maxMessageSize, port;
+        std::string timeout, tls, fingerprint, maxMessageSize, port, keepDays;
         if (name == "--host") {
             target = &options.Host;
             hostGiven = true;
@@ -132,6 +145,11 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
         } else if (name == "--max-message-size") {
             target = &maxMessageSize;
             fetchOnlyOption = name;
+        } else if (name == "--keep-days") {
+            target = &keepDays;
+            fetchOnlyOption = name;
+        } else if (name == "--data-dir") {
+            target = &options.DataDir;
         } else if (name == "--timeout") {
             target = &timeout;
         } else if (name == "--tls") {
@@ -163,6 +181,10 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
             options.Fingerprint = ParseFingerprint(fingerprint);
         else if (target == &maxMessageSize)
             options.MaxMessageSize = ParseMessageSize(maxMessageSize);
+        else if (target == &keepDays)
+            options.KeepDays = ParseKeepDays(keepDays);
+        else if (target == &options.DataDir && options.DataDir.empty())
+            throw std::invalid_argument("параметру --data-dir нужна папка");
     }
     if (options.Help || options.Version)
         return options;
@@ -177,6 +199,19 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
     if (options.Command == "fetch" && (!mailDirGiven || options.MailDir.empty()))
         throw std::invalid_argument("не задан --mail-dir");
     return options;
+}
+
+std::string DefaultDataDir() {
+    if (const char* dir = std::getenv("VARNOK_DATA_DIR"); dir != nullptr && *dir != '\0')
+        return dir;
+    std::vector<char> path(4096);
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (n <= 0)
+        return {};
+    std::string programDir(path.data(), static_cast<size_t>(n));
+    const size_t slash = programDir.rfind('/');
+    programDir = slash == 0 ? "/" : programDir.substr(0, slash);
+    return Cp1251ToUtf8(JoinPath(WorkingFolder(Utf8ToCp1251(programDir)), "Ini_Dir"));
 }
 
 TTlsSettings CliTlsSettings(const TCliOptions& options) {
@@ -196,27 +231,34 @@ void ApplyTimeLimits(const TCliOptions& options, TIdTCPClient& connection) {
 
 std::string CliHelpText() {
     return R"(Использование: varnok-cli list --host СЕРВЕР [--port ПОРТ] --user ИМЯ [--verbose]
-                          [--timeout СЕКУНДЫ] [ПАРАМЕТРЫ TLS]
+                          [--timeout СЕКУНДЫ] [--data-dir ПАПКА] [ПАРАМЕТРЫ TLS]
                varnok-cli fetch --host СЕРВЕР [--port ПОРТ] --user ИМЯ --mail-dir ПАПКА
-                          [--headers] [--original] [--delete СПИСОК]
+                          [--headers] [--original] [--delete СПИСОК] [--keep-days ДНИ]
                           [--timeout СЕКУНДЫ] [--max-message-size РАЗМЕР]
-                          [ПАРАМЕТРЫ TLS] [СПИСОК]
+                          [--data-dir ПАПКА] [ПАРАМЕТРЫ TLS] [СПИСОК]
                varnok-cli --help | --version
 
 list  Перечисляет письма в ящике POP3 так же, как окно почтового ящика:
       одна строка на письмо, поля разделены табуляцией:
-        номер, От кого, Кому, Subject, Дата, Объем, Content-Type.
+        номер, От кого, Кому, Subject, Дата, Объем, Content-Type, new|stored.
       Отправитель, получатель и тема раскодированы, дата и Content-Type -
       как пришли от сервера, объем - в октетах (-1, если сервер его не назвал).
+      Последнее поле - stored, если письмо уже было сохранено целиком
+      (его идентификатор UIDL есть в списке полученных писем), иначе new.
       Вывод в UTF-8. Табуляции, переводы строк и другие управляющие символы
       внутри полей заменены пробелом, так что строка всегда одна.
 
 fetch Сохраняет письма так же, как кнопка "Получить выбранные письма":
       каждое письмо - в свою папку внутри ПАПКИ (заголовки, текст,
       вложения), затем удаляет с сервера письма из --delete.
-      СПИСОК - письма для сохранения: all (по умолчанию) или номера
-      и диапазоны через запятую, например 1,3,7-9. Номер больше числа
-      писем в ящике - ошибка в параметрах.
+      СПИСОК - письма для сохранения: all (по умолчанию), new (письма,
+      которых нет в списке полученных писем) или номера и диапазоны через
+      запятую, например 1,3,7-9. Номер больше числа писем в ящике - ошибка
+      в параметрах.
+      Каждое письмо, сохраненное целиком, сразу вносится в список
+      полученных писем этого сервера и пользователя, так что прерванный
+      запуск ничего не теряет, а следующий fetch new не сохраняет его снова.
+      Обычный запуск по расписанию: fetch new --keep-days 14.
       Письмо, которое просили и сохранить, и удалить, удаляется только
       если оно сохранено целиком; иначе оно остается на сервере.
       В стандартный вывод - строка на каждое письмо, поля через табуляцию:
@@ -236,7 +278,14 @@ fetch Сохраняет письма так же, как кнопка "Полу
   --headers       (fetch) сохранять заголовки сообщений (Headers.txt)
   --original      (fetch) сохранять исходное письмо, как его выдал сервер
                   (message.eml)
-  --delete СПИСОК (fetch) письма для удаления, как СПИСОК
+  --delete СПИСОК (fetch) письма для удаления, как СПИСОК (кроме new)
+  --keep-days ДНИ (fetch) после сохранения удалить с сервера письма,
+                  сохраненные впервые больше ДНЕЙ назад (по списку
+                  полученных писем; письма, которых в нем нет, не удаляются)
+  --data-dir ПАПКА  папка списков полученных писем (ПАПКА/Seen/
+                  СЕРВЕР_ПОРТ_ПОЛЬЗОВАТЕЛЬ.txt); по умолчанию
+                  VARNOK_DATA_DIR, а если она не задана - Ini_Dir окна Varnok
+                  (рядом с программой или $XDG_DATA_HOME/varnok/Ini_Dir)
   --max-message-size РАЗМЕР  (fetch) самое большое письмо, которое можно
                   получить, в байтах или с K, M, G (по умолчанию 2G); письмо
                   больше него, или намного больше размера, который назвал
@@ -277,6 +326,10 @@ fetch Сохраняет письма так же, как кнопка "Полу
 
 Сообщения, которые окно показало бы на экране (например "Нет почты" или
 ошибка чтения заголовка), выводятся в стандартный поток ошибок.
+
+Если сервер не выдает идентификаторы писем (UIDL), все письма считаются
+новыми. Пока список полученных писем занят другим запуском, программа
+ждет до 10 секунд, потом останавливается с сообщением.
 
 Код возврата fetch: 0 - все запрошенные письма сохранены и удалены;
 1 - нет; 2 - ошибка в параметрах или нет пароля.

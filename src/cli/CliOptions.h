@@ -42,6 +42,14 @@ struct TCliOptions {
     // fetch: the largest message the run takes, whatever size the server
     // says (--max-message-size, bytes or with K, M or G).
     int64_t MaxMessageSize = TIdPOP3::DefaultMaxMessageSize;
+    // fetch: messages first stored more than this many days before the run
+    // are deleted (--keep-days); -1: none by age.
+    int KeepDays = -1;
+    static constexpr int MaxKeepDays = 36500;
+    // The folder of the records of what was fetched (its Seen folder holds
+    // one per server and user): --data-dir, else what main() finds as the
+    // window does; empty: nothing remembered, every message new.
+    std::string DataDir;
     bool Help = false;
     bool Version = false;
 };
@@ -53,6 +61,11 @@ struct TCliOptions {
 // or for fetch a missing --mail-dir; options of fetch given to list are
 // refused too. --help and --version need nothing else.
 TCliOptions ParseCliOptions(const std::vector<std::string>& args);
+
+// The folder the window keeps its settings in (Ini_Dir), as varnok-cli's
+// default --data-dir: VARNOK_DATA_DIR when set, else found from the
+// program's own folder by the window's rule (UTF-8; empty when there is none).
+std::string DefaultDataDir();
 
 // The --help text.
 std::string CliHelpText();

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
@@ -136,13 +137,25 @@ std::string CannotWriteIn(const std::string& dir) {
     return {};
 }
 
+// Highlights every message the record has as first stored before `since`;
+// one without its own id is never among them.
+void MarkKeptTooLong(const TSeenMessages& seen, int count, std::time_t since,
+                     std::vector<bool>& highlighted) {
+    for (int number = 1; number <= count; ++number) {
+        const std::optional<std::time_t> stored = seen.FirstStored(number);
+        if (stored && *stored < since)
+            highlighted[static_cast<size_t>(number - 1)] = true;
+    }
+}
+
 } // namespace
 
 int RunFetch(const TCliOptions& options, const std::string& password, std::ostream& out, std::ostream& err,
-             bool progressLine, const std::function<std::chrono::steady_clock::time_point()>& now) {
+             bool progressLine, const std::function<std::chrono::steady_clock::time_point()>& now,
+             const std::function<std::time_t()>& wallClock) {
     TMessageSelection toFetch, toDelete;
     try {
-        toFetch = TMessageSelection::Parse(options.FetchList);
+        toFetch = TMessageSelection::Parse(options.FetchList, true);
         if (!options.DeleteList.empty())
             toDelete = TMessageSelection::Parse(options.DeleteList);
     } catch (const std::invalid_argument& e) {
@@ -173,6 +186,8 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
     TNetworkWait networkWait;
     TConnectionCommands commands(windows, windows, networkWait);
     commands.SetMailboxWindow(&windows);
+    if (!UseDataDir(options, commands, err))
+        return ExitUsage;
     TIdPOP3& pop3 = commands.IdPOP31();
     ApplyTimeLimits(options, pop3);
     pop3.MaxMessageSize = options.MaxMessageSize;
@@ -220,8 +235,13 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
         return ExitUsage;
     }
 
-    std::vector<bool> ticked = toFetch.Rows(count);
+    TSeenMessages* const seen = commands.Seen();
+    const std::time_t startedAt = wallClock ? wallClock() : std::time(nullptr);
+    std::vector<bool> ticked =
+        toFetch.Rows(count, [seen](int number) { return seen != nullptr && seen->Stored(number); });
     std::vector<bool> highlighted = toDelete.Rows(count);
+    if (options.KeepDays >= 0 && seen != nullptr)
+        MarkKeptTooLong(*seen, count, startedAt - std::time_t{options.KeepDays} * 24 * 60 * 60, highlighted);
     const int requestedStores = CountOf(ticked);
     const int requestedDeletions = CountOf(highlighted);
 
@@ -245,6 +265,9 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
     TFetchCommand fetch(pop3, windows, selection, nullptr, sessionEnd, count, &lines);
     if (now)
         fetch.Now = now;
+    if (wallClock)
+        fetch.WallClock = wallClock;
+    fetch.Seen = seen;
     const bool completed = fetch.btnCheckedClick();
     progress.Clear();
     // Also after a command that ended early: what was marked is marked.

@@ -15,10 +15,25 @@
 
 namespace varnok {
 
+bool UseDataDir(const TCliOptions& options, TConnectionCommands& commands, std::ostream& err) {
+    if (options.DataDir.empty())
+        return true;
+    const std::string dir = Utf8ToCp1251(options.DataDir);
+    if (Cp1251ToUtf8(dir) != options.DataDir) {
+        err << "varnok-cli: путь к папке данных содержит символы вне кодировки Windows-1251: "
+            << options.DataDir << '\n';
+        return false;
+    }
+    commands.SetSeenFolder(dir);
+    return true;
+}
+
 int RunList(const TCliOptions& options, const std::string& password, std::ostream& out, std::ostream& err) {
     TTerminalWindows windows(options, password, out, err);
     TNetworkWait networkWait;
     TConnectionCommands commands(windows, windows, networkWait);
+    if (!UseDataDir(options, commands, err))
+        return ExitUsage;
     commands.SetMailboxWindow(&windows);
     ApplyTimeLimits(options, commands.IdPOP31());
     commands.SetTlsSettings(CliTlsSettings(options));

@@ -14,12 +14,13 @@ std::string ListCell(std::string_view cp1251) {
     return TerminalText(cp1251);
 }
 
-std::string ListLine(int number, const TListCells& cells) {
+std::string ListLine(int number, const TListCells& cells, bool stored) {
     std::string line = std::to_string(number);
     for (const std::string& cell : cells) {
         line += '\t';
         line += ListCell(cell);
     }
+    line += stored ? "\tstored" : "\tnew";
     return line;
 }
 
@@ -32,6 +33,7 @@ void TListOutput::ClearMessageRows() {
 int TListOutput::AppendMessageRow() {
     Flush();
     cells_ = TListCells();
+    stored_ = false;
     written_ = 0;
     pending_ = true;
     return rows_++;
@@ -50,10 +52,15 @@ void TListOutput::SetMessageCell(int row, TMessageColumn column, const std::stri
     }
 }
 
+void TListOutput::SetMessageImage(int row, int imageIndex) {
+    if (pending_ && row == rows_ - 1)
+        stored_ = imageIndex == ImageFetched;
+}
+
 void TListOutput::Flush() {
     if (!pending_)
         return;
-    out_ << ListLine(rows_, cells_) << '\n';
+    out_ << ListLine(rows_, cells_, stored_) << '\n';
     pending_ = false;
 }
 

@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Varnok developers
 // SPDX-License-Identifier: MIT
 #pragma once
-// The message listing as lines of text for scripts: per message its number and
-// the six columns of the window, tab-separated, in UTF-8.
+// The message listing as lines of text for scripts: per message its number,
+// the six columns of the window and whether it was stored before ("new" or
+// "stored", the window's icon), tab-separated, in UTF-8.
 
 #include "app/MessageRowSink.h"
 
@@ -19,7 +20,7 @@ using TListCells = std::array<std::string, MessageColumnCount>;
 // control character reaches the terminal.
 std::string ListCell(std::string_view cp1251);
 // The line for message `number` (without its line end).
-std::string ListLine(int number, const TListCells& cells);
+std::string ListLine(int number, const TListCells& cells, bool stored);
 
 // A row is printed as soon as its last column is written, an incomplete one
 // when the next row begins or on Flush. A cell never written prints empty.
@@ -32,8 +33,8 @@ class TListOutput : public TMessageRowSink {
     int AppendMessageRow() override;
     // Only the newest row can be written to: the listing fills rows in turn.
     void SetMessageCell(int row, TMessageColumn column, const std::string& text) override;
-    // A terminal has no icons.
-    void SetMessageImage(int, int) override {}
+    // The icon becomes the last column.
+    void SetMessageImage(int row, int imageIndex) override;
 
     // Prints the row still pending.
     void Flush();
@@ -48,6 +49,7 @@ class TListOutput : public TMessageRowSink {
     int completeRows_ = 0;
     bool pending_ = false;
     TListCells cells_;
+    bool stored_ = false;
     unsigned written_ = 0; // a bit per column
 };
 

@@ -23,10 +23,14 @@ int ParseNumber(std::string_view digits, std::string_view whole) {
 
 } // namespace
 
-TMessageSelection TMessageSelection::Parse(std::string_view text) {
+TMessageSelection TMessageSelection::Parse(std::string_view text, bool newAllowed) {
     TMessageSelection selection;
     if (text == "all") {
         selection.all_ = true;
+        return selection;
+    }
+    if (text == "new" && newAllowed) {
+        selection.new_ = true;
         return selection;
     }
     std::string_view rest = text;
@@ -53,8 +57,11 @@ int TMessageSelection::HighestNumber() const {
     return highest;
 }
 
-std::vector<bool> TMessageSelection::Rows(int count) const {
+std::vector<bool> TMessageSelection::Rows(int count, const std::function<bool(int number)>& stored) const {
     std::vector<bool> rows(static_cast<size_t>(std::max(0, count)), all_);
+    if (new_)
+        for (int n = 1; n <= count; ++n)
+            rows[static_cast<size_t>(n - 1)] = !stored || !stored(n);
     for (const auto& [first, last] : ranges_)
         for (int n = first; n <= std::min(last, count); ++n)
             rows[static_cast<size_t>(n - 1)] = true;

@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
         std::cerr << "varnok-cli: нет пароля: задайте VARNOK_PASSWORD или запустите программу в терминале\n";
         return ExitUsage;
     }
+    if (options.DataDir.empty())
+        options.DataDir = DefaultDataDir();
     RegisterMessageDecoders();
     if (options.Command == "fetch")
         return RunFetch(options, *password, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);

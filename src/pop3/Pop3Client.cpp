@@ -156,6 +156,14 @@ void TIdPOP3::SendRetrAhead(int n) {
     SendAhead(RetrCommand(n), TReplyKind::Retr);
 }
 
+void TIdPOP3::SendStatAhead() {
+    SendAhead("STAT", TReplyKind::Status);
+}
+
+void TIdPOP3::SendUidlAhead() {
+    SendAhead("UIDL", TReplyKind::Lines);
+}
+
 void TIdPOP3::SendAhead(std::string text, TReplyKind kind) {
     if (!CanSendAhead())
         return;

@@ -176,6 +176,11 @@ class TIdPOP3 : public TIdMessageClient {
     void SendTopAhead(int n);
     void SendListAhead(int n);
     void SendRetrAhead(int n);
+    // STAT and UIDL sent ahead the same way, so that the count and the ids
+    // of a session go out in one write. A UIDL reply dropped unread is read
+    // within RetrSizeBound(-1), as a message of unknown size.
+    void SendStatAhead();
+    void SendUidlAhead();
     // Reads the reply of the oldest command sent ahead and drops it, message
     // lines and all (a TOP reply up to MaxTopReplyBytes, a RETR reply up to
     // RetrSizeBound(-1); past that the connection is closed, raising
@@ -218,8 +223,8 @@ class TIdPOP3 : public TIdMessageClient {
 
   private:
     // What a positive reply carries: the status line alone, or lines up to
-    // "." as TOP or RETR sends them.
-    enum class TReplyKind { Status, Top, Retr };
+    // "." as TOP, RETR or UIDL sends them.
+    enum class TReplyKind { Status, Top, Retr, Lines };
     // A command sent ahead.
     struct TPendingCommand {
         std::string Text;

@@ -147,7 +147,8 @@ TEST(ListOutputTest, CellsStayOnOneLineInUtf8) {
         SCOPED_TRACE(c.printed);
         EXPECT_EQ(ListCell(c.cp1251), c.printed);
     }
-    EXPECT_EQ(ListLine(12, {"f", "t\tx", "", "d", "-1", "c"}), "12\tf\tt x\t\td\t-1\tc");
+    EXPECT_EQ(ListLine(12, {"f", "t\tx", "", "d", "-1", "c"}, false), "12\tf\tt x\t\td\t-1\tc\tnew");
+    EXPECT_EQ(ListLine(3, {"f", "", "", "", "", ""}, true), "3\tf\t\t\t\t\t\tstored");
 }
 
 TEST(ListOutputTest, PrintsARowWhenCompleteAndAnIncompleteOneOnFlush) {
@@ -159,15 +160,19 @@ TEST(ListOutputTest, PrintsARowWhenCompleteAndAnIncompleteOneOnFlush) {
     EXPECT_EQ(row, 0);
     for (TMessageColumn column : all)
         rows.SetMessageCell(row, column, std::to_string(static_cast<int>(column)));
-    EXPECT_EQ(out.str(), "1\t0\t1\t2\t3\t4\t5\n") << "printed as soon as complete";
+    EXPECT_EQ(out.str(), "1\t0\t1\t2\t3\t4\t5\tnew\n") << "printed as soon as complete";
 
+    // The stored icon, however early it comes, is the row's last column;
+    // an icon for a row printed already changes nothing.
     row = rows.AppendMessageRow();
+    rows.SetMessageImage(row, ImageFetched);
+    rows.SetMessageImage(0, ImageListed);
     rows.SetMessageCell(row, TMessageColumn::From, "f");
     rows.SetMessageCell(row, TMessageColumn::Subject, "s");
-    EXPECT_EQ(out.str(), "1\t0\t1\t2\t3\t4\t5\n");
+    EXPECT_EQ(out.str(), "1\t0\t1\t2\t3\t4\t5\tnew\n");
     rows.Flush();
     rows.Flush();
-    EXPECT_EQ(out.str(), "1\t0\t1\t2\t3\t4\t5\n2\tf\t\ts\t\t\t\n");
+    EXPECT_EQ(out.str(), "1\t0\t1\t2\t3\t4\t5\tnew\n2\tf\t\ts\t\t\t\tstored\n");
     EXPECT_EQ(rows.Rows(), 2);
     EXPECT_EQ(rows.CompleteRows(), 1);
 }
@@ -203,8 +208,8 @@ TEST(ListCommandTest, ExitStatusLinesAndMessages) {
          "",
          ExitListed,
          {"1\tПривет  <a@example.com>\tb@example.com\ta b  c\tTue, 1 Aug 2023 10:00:00 "
-          "+0300\t120\ttext/plain; charset=utf-8",
-          "2\t\t\tsecond\t\t-1\t"},
+          "+0300\t120\ttext/plain; charset=utf-8\tnew",
+          "2\t\t\tsecond\t\t-1\t\tnew"},
          {},
          {"CAPA", "STAT", "TOP 1 0", "LIST 1", "TOP 2 0", "LIST 2", "QUIT"}},
         {"no mail",
@@ -223,7 +228,7 @@ TEST(ListCommandTest, ExitStatusLinesAndMessages) {
          },
          "",
          ExitIncomplete,
-         {"1\t\t\tone\t\t10\t", "2\t\t\ttwo\t\t\t"},
+         {"1\t\t\tone\t\t10\t\tnew", "2\t\t\ttwo\t\t\t\tnew"},
          {"varnok-cli: Ошибка чтения IdPOP31.RetrieveMsgSize(ii)"},
          {"CAPA", "STAT", "TOP 1 0", "LIST 1", "TOP 2 0", "LIST 2", "QUIT"}},
         {"refused TOP for message 2",
@@ -234,7 +239,7 @@ TEST(ListCommandTest, ExitStatusLinesAndMessages) {
          },
          "",
          ExitIncomplete,
-         {"1\t\t\tone\t\t10\t"},
+         {"1\t\t\tone\t\t10\t\tnew"},
          {"varnok-cli: message vanished"},
          {"CAPA", "STAT", "TOP 1 0", "LIST 1", "TOP 2 0", "QUIT"}},
         {"wrong password",

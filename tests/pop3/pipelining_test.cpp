@@ -144,6 +144,29 @@ TEST_F(PipeliningTest, CommandsSentAheadGoOutBeforeAnyReplyAndAreReadInTurn) {
     EXPECT_EQ(Finish(), (TLines{"TOP 1 0", "LIST 1", "RETR 2", "LIST 2", "NOOP", "QUIT"}));
 }
 
+TEST_F(PipeliningTest, CountAndIdsGoOutTogether) {
+    // The server answers only once both have arrived. A UIDL reply nobody
+    // reads is dropped whole, its lines and all.
+    LoggedIn()
+        .Expect("STAT")
+        .Expect("UIDL")
+        .Send("+OK 2 300\r\n+OK\r\n1 a1\r\n2 b2\r\n.\r\n")
+        .Expect("STAT")
+        .Expect("UIDL")
+        .Send("+OK 2 300\r\n+OK\r\n1 a1\r\n2 b2\r\n.\r\n")
+        .Reply("NOOP", "+OK noop");
+    Open();
+    pop_.SendStatAhead();
+    pop_.SendUidlAhead();
+    EXPECT_EQ(pop_.RetrieveMsgCount(), 2);
+    EXPECT_EQ(pop_.RetrieveUidls(2), (std::vector<std::string>{"a1", "b2"}));
+    pop_.SendStatAhead();
+    pop_.SendUidlAhead();
+    EXPECT_EQ(pop_.RetrieveMsgCount(), 2);
+    ExpectInStep();
+    EXPECT_EQ(Finish(), (TLines{"STAT", "UIDL", "STAT", "UIDL", "NOOP", "QUIT"}));
+}
+
 TEST_F(PipeliningTest, TheWindowIsBounded) {
     LoggedIn();
     for (size_t n = 1; n <= TIdPOP3::MaxCommandsAhead; ++n)
