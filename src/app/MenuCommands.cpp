@@ -61,6 +61,11 @@ void TMenuCommands::N4Click() {
     viewer_.ShowHelp(ResolveHelpFile(HelpFileInUse()), IntroductionTopic);
 }
 
+void TMenuCommands::N5Click() {
+    for (int row = 0; row < window_.MessageRowCount(); ++row)
+        window_.SetRowTicked(row, !window_.RowShownStored(row));
+}
+
 void TMenuCommands::ShowContextHelp() {
     viewer_.ShowHelp(ResolveHelpFile(HelpFileInUse()), ContextTopic(helpContext_));
 }

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The mailbox window's main menu: back to the connection dialog, close the
-// session, leave the application, help; and the F1 key.
+// session, leave the application, help, tick the new messages; and the F1 key.
 
 #include "app/ConnectionCommands.h"
 #include "app/NetworkWait.h"
@@ -22,6 +22,11 @@ class TMenuWindow {
     virtual void ShowConnectionDialog() = 0;
     // Closes both windows and ends the application.
     virtual void EndApplication() = 0;
+    // The message list: its rows, whether a row shows the stored icon, and
+    // its tick.
+    [[nodiscard]] virtual int MessageRowCount() const = 0;
+    [[nodiscard]] virtual bool RowShownStored(int row) const = 0;
+    virtual void SetRowTicked(int row, bool ticked) = 0;
 };
 
 // The help viewer: shows the topic (an anchor) of a help file, given as the
@@ -52,6 +57,9 @@ class TMenuCommands {
     // "Помощь": both help files become the program's (beside it, or in the
     // installation's data folder); its introduction is shown.
     void N4Click();
+    // "Отметить новые": ticks exactly the rows that do not show the stored
+    // icon, the messages not stored before (as listed, or stored since).
+    void N5Click();
     // F1 anywhere in the window: the topic of the window's help context.
     void ShowContextHelp();
 

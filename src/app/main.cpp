@@ -45,6 +45,7 @@ int main(int argc, char* argv[]) {
     // TLS as the Host text and port say; certificates the user chose to
     // trust are kept in the settings folder.
     form2->Commands().SetTlsSettings(WindowTlsSettings(IniDir));
+    form2->Commands().SetSeenFolder(IniDir);
 
     auto form1 = std::make_unique<TForm1>(networkWait);
     Form1 = form1.get();

@@ -38,9 +38,14 @@ class TRecordingMenuWindow : public TMenuWindow {
     std::string Caption = "ГОТОВО"; // UTF-8
     int DialogShown = 0;
     int Ended = 0;
+    // Per row: shown stored, ticked.
+    std::vector<std::pair<bool, bool>> Rows;
     void SetFetchCaption(const std::string& caption) override { Caption = Cp1251ToUtf8(caption); }
     void ShowConnectionDialog() override { ++DialogShown; }
     void EndApplication() override { ++Ended; }
+    int MessageRowCount() const override { return static_cast<int>(Rows.size()); }
+    bool RowShownStored(int row) const override { return Rows.at(static_cast<size_t>(row)).first; }
+    void SetRowTicked(int row, bool ticked) override { Rows.at(static_cast<size_t>(row)).second = ticked; }
 };
 
 class TRecordingViewer : public THelpViewer {
@@ -105,6 +110,14 @@ TEST_F(MenuCommandsTest, SettingsResetsTheFetchCaptionAndShowsTheDialog) {
     EXPECT_EQ(window_.DialogShown, 1);
     EXPECT_EQ(window_.Ended, 0);
     EXPECT_EQ(dialogs_.Shown, TLines{});
+}
+
+TEST_F(MenuCommandsTest, MarkNewTicksExactlyTheRowsNotShownStored) {
+    // Ticks the user set are replaced: a stored row ticked loses its tick.
+    window_.Rows = {{false, false}, {true, true}, {false, true}, {true, false}};
+    menu_.N5Click();
+    EXPECT_EQ(window_.Rows, (std::vector<std::pair<bool, bool>>{
+                                {false, true}, {true, false}, {false, true}, {true, false}}));
 }
 
 TEST_F(MenuCommandsTest, DisconnectSendsQuitAndTheWindowStays) {

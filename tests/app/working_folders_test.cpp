@@ -282,6 +282,9 @@ class TIdleMenuWindow : public TMenuWindow {
     void SetFetchCaption(const std::string&) override {}
     void ShowConnectionDialog() override {}
     void EndApplication() override {}
+    int MessageRowCount() const override { return 0; }
+    bool RowShownStored(int) const override { return false; }
+    void SetRowTicked(int, bool) override {}
 };
 
 TEST_F(WorkingFoldersTest, HelpFromTheMenuOfAnInstalledProgramShowsTheInstalledFile) {

@@ -196,10 +196,11 @@ TEST_F(MenusTest, PickedEntryIsEditedInPlaceAndTypingDropsThePick) {
     EXPECT_EQ(form2_->ComboUser->currentText(), "myuser@example.com");
 }
 
-TEST_F(MenusTest, MainMenuHoldsFourCommandsAboveTheClientArea) {
+TEST_F(MenusTest, MainMenuHoldsItsCommandsAboveTheClientArea) {
     const QList<QAction*> items = form1_->MainMenu1->actions();
-    EXPECT_EQ(Captions(items), (QStringList{"Настройка", "Отсоединиться от сервера", "Выход", "Помощь"}));
-    EXPECT_EQ(items, (QList<QAction*>{form1_->N1, form1_->N2, form1_->N3, form1_->N4}));
+    EXPECT_EQ(Captions(items),
+              (QStringList{"Настройка", "Отсоединиться от сервера", "Выход", "Помощь", "Отметить новые"}));
+    EXPECT_EQ(items, (QList<QAction*>{form1_->N1, form1_->N2, form1_->N3, form1_->N4, form1_->N5}));
     for (const QAction* item : items)
         EXPECT_EQ(item->menu(), nullptr) << item->text().toStdString();
 

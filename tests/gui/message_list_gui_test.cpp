@@ -4,19 +4,26 @@
 // listed from a scripted server and shown modally, or not shown after an error.
 
 #include "app/ScriptedDialogs.h"
+#include "app/SeenRecord.h"
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/MailboxForm.h"
+#include "app/forms/QtText.h"
 #include "gui/QtTestApp.h"
 #include "gui/WindowPair.h"
 #include "platform/Cp1251.h"
 #include "support/ScriptedPop3Server.h"
+#include "support/TempFolder.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <filesystem>
+#include <fstream>
 
 #include <memory>
 #include <optional>
@@ -113,6 +120,46 @@ TEST_F(MessageListGuiTest, ConnectFillsTheListAndShowsTheWindowModally) {
         EXPECT_EQ(list->item(r, 0)->checkState(), Qt::Unchecked);
         EXPECT_FALSE(form1_->RowChecked(r));
     }
+}
+
+TEST_F(MessageListGuiTest, RowsStoredBeforeShowTheStoredIconAndMarkNewTicksTheOthers) {
+    // The record has messages 1 and 3 of this server and user, and an id the
+    // server no longer has, which leaves it.
+    TTempFolder iniDir;
+    server_.Reply("STAT", "+OK 3 300");
+    server_.Expect("UIDL").Send("+OK\r\n1 a1\r\n2 b2\r\n3 c3\r\n.\r\n");
+    for (int n = 1; n <= 3; ++n)
+        Message(n, "Subject: s" + std::to_string(n) + "\r\n", 100 * n);
+    server_.Start();
+    const std::string record = SeenRecordPath(iniDir.Path(), "127.0.0.1", server_.Port(), "me");
+    std::filesystem::create_directories(iniDir.Path() + "/Seen");
+    std::ofstream(record) << "a1\t2026-12-01T10:00:00Z\t/mail/one\r\n"
+                          << "gone\t2026-12-01T10:00:00Z\t/mail/gone\r\n"
+                          << "c3\t2026-12-02T10:00:00Z\t/mail/three\r\n";
+    form2_->Commands().SetSeenFolder(iniDir.Path());
+    std::vector<bool> storedIcons;
+    std::string status;
+    std::vector<bool> tickedAfterMarkNew;
+    windows_.Connect("127.0.0.1", server_.Port(), "me", "pw", [&] {
+        const QImage box = form1_->ImageList1[ImageFetched].pixmap(16, 16).toImage();
+        for (int r = 0; r < form1_->viewZAgl->rowCount(); ++r)
+            storedIcons.push_back(form1_->viewZAgl->item(r, 0)->icon().pixmap(16, 16).toImage() == box);
+        status = Cp1251ToUtf8(FromQString(form1_->StatusBar1->currentMessage()));
+        form1_->SetRowTicked(0, true);
+        form1_->N5->trigger();
+        for (int r = 0; r < form1_->viewZAgl->rowCount(); ++r)
+            tickedAfterMarkNew.push_back(form1_->RowChecked(r));
+        form1_->reject();
+    });
+
+    EXPECT_EQ(dialogs_.Shown, TLines{});
+    EXPECT_EQ(storedIcons, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(status, "Новых писем: 1 из 3");
+    EXPECT_EQ(tickedAfterMarkNew, (std::vector<bool>{false, true, false}));
+    form2_->IdPOP31().CloseSession();
+    std::ifstream in(record);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "a1\t2026-12-01T10:00:00Z\t/mail/one\r\nc3\t2026-12-02T10:00:00Z\t/mail/three\r\n");
 }
 
 TEST_F(MessageListGuiTest, ErrorWhileListingShowsTheErrorBoxAndNoWindow) {

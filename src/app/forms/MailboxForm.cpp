@@ -70,10 +70,12 @@ TForm1::TForm1(TNetworkWait& networkWait, QWidget* parent)
     N2 = MainMenu1->addAction(QStringLiteral("Отсоединиться от сервера"), this, &TForm1::N2Click);
     N3 = MainMenu1->addAction(QStringLiteral("Выход"), this, &TForm1::N3Click);
     N4 = MainMenu1->addAction(QStringLiteral("Помощь"), this, &TForm1::N4Click);
+    N5 = MainMenu1->addAction(QStringLiteral("Отметить новые"), this, &TForm1::N5Click);
     N1->setObjectName(QStringLiteral("N1"));
     N2->setObjectName(QStringLiteral("N2"));
     N3->setObjectName(QStringLiteral("N3"));
     N4->setObjectName(QStringLiteral("N4"));
+    N5->setObjectName(QStringLiteral("N5"));
     FrameLayout->setMenuBar(MainMenu1);
 
     ClientArea = new TAnchorPanel(QSize(651, 433), this);
@@ -198,8 +200,21 @@ int TForm1::AddRow(const std::vector<std::string>& cells, int imageIndex) {
 }
 
 void TForm1::SetRowImage(int row, int imageIndex) {
-    if (QTableWidgetItem* item = viewZAgl->item(row, 0))
+    if (QTableWidgetItem* item = viewZAgl->item(row, 0)) {
         item->setIcon(imageIndex >= 0 && imageIndex < ImageList1.size() ? ImageList1[imageIndex] : QIcon());
+        // The icon's index, for what the menu asks of the row.
+        item->setData(Qt::UserRole, imageIndex);
+    }
+}
+
+bool TForm1::RowShownStored(int row) const {
+    const QTableWidgetItem* item = viewZAgl->item(row, 0);
+    return item != nullptr && item->data(Qt::UserRole).toInt() == ImageFetched;
+}
+
+void TForm1::SetRowTicked(int row, bool ticked) {
+    if (QTableWidgetItem* item = viewZAgl->item(row, 0))
+        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
 
 bool TForm1::RowChecked(int row) const {
@@ -244,9 +259,11 @@ std::string TForm1::StatusText() const {
 void TForm1::btnCheckedClick() {
     if (networkWait_.NetworkWaiting())
         return;
-    if (Form2 != nullptr)
-        TFetchCommand(Form2->IdPOP31(), Form2->Dialogs(), *this, Form2->Commands().MessageCount())
-            .btnCheckedClick();
+    if (Form2 != nullptr) {
+        TFetchCommand fetch(Form2->IdPOP31(), Form2->Dialogs(), *this, Form2->Commands().MessageCount());
+        fetch.Seen = Form2->Commands().Seen();
+        fetch.btnCheckedClick();
+    }
     // The button's result: the window closes whether the command ended
     // normally or not.
     accept();
@@ -310,6 +327,10 @@ void TForm1::N3Click() {
 
 void TForm1::N4Click() {
     MenuCommands().N4Click();
+}
+
+void TForm1::N5Click() {
+    MenuCommands().N5Click();
 }
 
 void TForm1::FormHelp() {

@@ -54,6 +54,9 @@ class TForm1 : public QDialog,
     int AddRow(const std::vector<std::string>& cells, int imageIndex);
     void SetRowImage(int row, int imageIndex);
     bool RowChecked(int row) const;
+    // The menu's view of the rows: the stored icon, the tick.
+    bool RowShownStored(int row) const override;
+    void SetRowTicked(int row, bool ticked) override;
 
     void AddMemoLine(const std::string& line) override;
     void SetHeading(const std::string& caption) override;
@@ -92,6 +95,7 @@ class TForm1 : public QDialog,
     void N2Click();
     void N3Click();
     void N4Click();
+    void N5Click();
     // F1 in any control of the window.
     void FormHelp();
     TMenuCommands& MenuCommands();
@@ -109,6 +113,8 @@ class TForm1 : public QDialog,
     QAction* N2;
     QAction* N3;
     QAction* N4;
+    // "Отметить новые".
+    QAction* N5;
     // Everything below the menu: 651 x 433 at design size.
     TAnchorPanel* ClientArea;
     QLabel* Label5;
