@@ -10,6 +10,7 @@
 #include "cli/CliOptions.h"
 #include "cli/FetchRun.h"
 #include "cli/ListCommand.h"
+#include "cli/MessageSelection.h"
 #include "cli/TerminalWindows.h"
 #include "platform/Cp1251.h"
 #include "reception/PartDecoderRegistry.h"
@@ -39,6 +40,38 @@ std::time_t Utc(const char* text) {
 
 // The fetch's clock: the day the tests run on.
 const std::time_t kToday = Utc("2026-12-17T00:00:00Z");
+
+TEST(SeenOptionsTest, KeepDaysDataDirAndNew) {
+    const TLines fetch = {"fetch", "--host", "h", "--user", "u", "--mail-dir", "m"};
+    const auto parse = [&](TLines more) {
+        TLines args = fetch;
+        args.insert(args.end(), more.begin(), more.end());
+        return ParseCliOptions(args);
+    };
+    EXPECT_EQ(parse({}).KeepDays, -1);
+    EXPECT_EQ(parse({}).DataDir, "");
+    const std::pair<const char*, int> days[] = {{"0", 0}, {"14", 14}, {"36500", 36500}};
+    for (const auto& [text, value] : days)
+        EXPECT_EQ(parse({"--keep-days", text}).KeepDays, value) << text;
+    for (const char* text : {"", "-1", "36501", "1.5", "x", "99999999"})
+        EXPECT_THROW(parse({"--keep-days", text}), std::invalid_argument) << text;
+    EXPECT_EQ(parse({"--data-dir=/d"}).DataDir, "/d");
+    EXPECT_THROW(parse({"--data-dir="}), std::invalid_argument);
+    EXPECT_EQ(ParseCliOptions({"list", "--host", "h", "--user", "u", "--data-dir", "/d"}).DataDir, "/d");
+    EXPECT_THROW(ParseCliOptions({"list", "--host", "h", "--user", "u", "--keep-days", "1"}),
+                 std::invalid_argument);
+
+    // "new" names messages to store; deleting "new" mail is no list.
+    const TMessageSelection fresh = TMessageSelection::Parse("new", true);
+    EXPECT_TRUE(fresh.New());
+    EXPECT_EQ(fresh.HighestNumber(), 0);
+    EXPECT_EQ(fresh.Rows(3, [](int n) { return n == 2; }), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(fresh.Rows(2), (std::vector<bool>{true, true}));
+    EXPECT_THROW(TMessageSelection::Parse("new"), std::invalid_argument);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunFetch(parse({"--delete", "new"}), "p", out, err, false), ExitUsage);
+    EXPECT_EQ(err.str(), "varnok-cli: неверный список писем: new\n");
+}
 
 class SeenFetchTest : public ::testing::Test {
   protected:
