@@ -138,6 +138,10 @@ TConnectResult TConnectionCommands::ConnectAndCount() {
 
     if (count <= 0) {
         btnDisconnectClick();
+        // An empty mailbox lists every id there is: none of the record's
+        // is left on the server.
+        if (record != nullptr)
+            record->KeepOnly({});
         dialogs_.ShowMessage(Utf8ToCp1251("Нет почты"));
         return {TConnectOutcome::Empty, count};
     }

@@ -64,7 +64,7 @@ TEST_F(CliListTest, ListsEveryMessageWithTheWindowsColumnsInUtf8) {
         server_->AddMessage(m.raw);
         ++n;
         expected.push_back(std::to_string(n) + "\t" + m.from + "\t" + m.to + "\t" + m.subject + "\t" +
-                           m.date + "\t" + std::to_string(m.raw.size()) + "\t" + m.contentType);
+                           m.date + "\t" + std::to_string(m.raw.size()) + "\t" + m.contentType + "\tnew");
     }
 
     const TRun run = RunCli(Args(), server_->Password());

@@ -88,7 +88,9 @@ TEST_F(CliTlsTest, ListChoosesTlsFromTheHostAndPort) {
 
         TRun run = RunCli(args, server_->Password());
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(Lines(run.out).size(), 1u);
+        const TLines rows = Lines(run.out);
+        ASSERT_EQ(rows.size(), 1u) << run.out;
+        EXPECT_EQ(Cells(rows[0]).back(), "new") << rows[0];
         // Without --verbose nothing on standard error.
         EXPECT_EQ(run.err, "");
 

@@ -106,10 +106,11 @@ TEST_F(DemoMessagesTest, EveryMessageListsWithItsHeaderWordsDecodedAndFetchesWho
     for (size_t i = 0; i < messages.size(); ++i) {
         SCOPED_TRACE(messages[i].Name);
         const std::string number = std::to_string(i + 1);
-        // Number, From, To, Subject, Date, size, Content-Type.
+        // Number, From, To, Subject, Date, size, Content-Type, new or stored.
         const std::vector<std::string> columns = Fields(rows[i]);
-        ASSERT_GE(columns.size(), 6u) << rows[i];
+        ASSERT_EQ(columns.size(), 8u) << rows[i];
         EXPECT_EQ(columns[0], number);
+        EXPECT_EQ(columns[7], "new") << rows[i];
         for (size_t column = 1; column <= 3; ++column) {
             EXPECT_NE(columns[column], "") << rows[i];
             EXPECT_EQ(columns[column].find("=?"), std::string::npos) << "an encoded word left: " << rows[i];

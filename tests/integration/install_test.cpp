@@ -217,9 +217,12 @@ TEST_F(InstallTest, InstalledCliListsTheMailbox) {
     server_->AddMessage("From: a@example.org\r\nSubject: =?utf-8?B?0J/RgNC40LLQtdGC?=\r\n\r\nbody\r\n");
     server_->AddMessage("From: b@example.net\r\nSubject: second\r\n\r\nbody\r\n");
 
-    const TResult list = RunProgram({Installed("bin/varnok-cli"), "list", "--host", "127.0.0.1", "--port",
-                                     std::to_string(server_->Port()), "--user", server_->User()},
-                                    {"VARNOK_PASSWORD=" + server_->Password()});
+    // Its records in a folder of this run's own, not the user's.
+    TTempFolder data;
+    const TResult list =
+        RunProgram({Installed("bin/varnok-cli"), "list", "--host", "127.0.0.1", "--port",
+                    std::to_string(server_->Port()), "--user", server_->User()},
+                   {"VARNOK_PASSWORD=" + server_->Password(), "VARNOK_DATA_DIR=" + data.Path()});
 
     EXPECT_EQ(list.status, 0) << list.output;
     const TLines rows = OutputLines(list.output);
@@ -227,6 +230,9 @@ TEST_F(InstallTest, InstalledCliListsTheMailbox) {
     EXPECT_EQ(rows[0].rfind("1\ta@example.org\t", 0), 0u) << rows[0];
     EXPECT_NE(rows[0].find("\tПривет\t"), std::string::npos) << rows[0];
     EXPECT_EQ(rows[1].rfind("2\tb@example.net\t", 0), 0u) << rows[1];
+    for (const std::string& row : rows)
+        EXPECT_EQ(row.substr(row.rfind('\t')), "\tnew") << row;
+    EXPECT_TRUE(fs::is_directory(data.Path() + "/Seen"));
 }
 
 TEST_F(InstallTest, ManualPageDescribesEveryOptionOfTheHelp) {

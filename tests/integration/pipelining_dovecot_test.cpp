@@ -98,7 +98,7 @@ TEST_F(PipeliningDovecotTest, ListingIsTheSameSentAheadAndOneAtATime) {
     EXPECT_EQ(rows[41],
               "42\tПривет  <sender42@example.org>\tАня  <anna@example.org>\tПисьмо 42 folded on to a "
               "second line\tTue, 01 Aug 2023 10:00:00 +0300\t" +
-                  std::to_string(ListedMessage(42).size()) + "\ttext/plain; charset=utf-8");
+                  std::to_string(ListedMessage(42).size()) + "\ttext/plain; charset=utf-8\tnew");
     for (const TRun* run : {&pipelined, &sequential}) {
         EXPECT_EQ(run->status, direct.status);
         EXPECT_EQ(run->out, direct.out);

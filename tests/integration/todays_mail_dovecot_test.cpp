@@ -84,7 +84,8 @@ TEST_F(TodaysMailTest, ListedAsWrittenAndStoredInWindows1251) {
     std::vector<std::string> subjects;
     for (const std::string& line : Lines(list.out)) {
         const TLines cells = Cells(line);
-        ASSERT_GE(cells.size(), 4u) << line;
+        ASSERT_EQ(cells.size(), 8u) << line;
+        EXPECT_EQ(cells[7], "new") << line;
         subjects.push_back(cells[1] + " | " + cells[3]);
     }
     EXPECT_EQ(subjects, (TLines{"Sender Name ?  <s@example.org> | Привет", "a@example.org | iso",
