@@ -288,8 +288,13 @@ void TFetchCommand::DeleteRows(const std::vector<TRowOutcome>& outcomes) {
     // nothing is marked before what was stored is on the disk. When that
     // cannot be made sure of, no deletion of this session is committed.
     std::string notOnDisk;
-    if (std::any_of(plan.begin(), plan.end(), [](const TPlanned& p) { return p.Delete; }))
+    if (std::any_of(plan.begin(), plan.end(), [](const TPlanned& p) { return p.Delete; })) {
         notOnDisk = FlushStoredFiles();
+        // The record of what was stored, too, before the QUIT that commits
+        // the deletions.
+        if (notOnDisk.empty() && Seen != nullptr)
+            Seen->Record().Flush();
+    }
     for (const TPlanned& row : plan) {
         currentNumber_ = row.Number;
         if (!row.Delete) {

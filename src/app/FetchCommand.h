@@ -156,8 +156,9 @@ class TFetchCommand {
     // their own in.
     TFreeBytes FreeBytes = [](const std::string& folder) { return varnok::FreeBytes(folder); };
     // The account's record: every message stored whole enters it at once,
-    // its folder with it; a record that cannot be written ends the command
-    // there. Null: nothing is recorded.
+    // its folder with it, and it is flushed to the disk with the stored
+    // files before any deletion; a record that cannot be written ends the
+    // command there. Null: nothing is recorded.
     TSeenMessages* Seen = nullptr;
     // The time a message is recorded as first stored; tests put their own in.
     std::function<std::time_t()> WallClock = [] { return std::time(nullptr); };

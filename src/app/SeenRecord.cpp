@@ -94,7 +94,13 @@ TSeenRecord::TSeenRecord(std::string path, int lockWaitMs) : path_(std::move(pat
         std::this_thread::sleep_for(kLockRetry);
     }
     try {
-        Read();
+        Read(path_, false);
+        // A journal left behind: a run ended without writing the record
+        // whole (it was killed, or the system went down).
+        if (FileExists(JournalPath())) {
+            Read(JournalPath(), true);
+            Save();
+        }
     } catch (...) {
         ::close(lockFd_);
         throw;
@@ -102,27 +108,42 @@ TSeenRecord::TSeenRecord(std::string path, int lockWaitMs) : path_(std::move(pat
 }
 
 TSeenRecord::~TSeenRecord() {
+    // What the journal holds goes into the record now; when that fails the
+    // next open does it.
+    try {
+        if (journalFd_ >= 0)
+            Save();
+    } catch (...) {
+    }
+    if (journalFd_ >= 0)
+        ::close(journalFd_);
     // Closing the descriptor lets go of the lock.
     ::close(lockFd_);
 }
 
-void TSeenRecord::Read() {
-    if (!FileExists(path_))
+std::string TSeenRecord::JournalPath() const {
+    return path_ + ".journal";
+}
+
+void TSeenRecord::Read(const std::string& path, bool journal) {
+    if (!FileExists(path))
         return;
     struct stat info {};
-    if (::stat(path_.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) > MaxRecordBytes)
-        throw ESeenRecordError(Cp("Список полученных писем " + path_ + " больше " +
+    if (::stat(path.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) > MaxRecordBytes)
+        throw ESeenRecordError(Cp("Список полученных писем " + path + " больше " +
                                   std::to_string(MaxRecordBytes >> 20) + " МБ: он не прочитан"));
     std::string text;
     try {
-        text = ReadWholeFile(path_);
+        text = ReadWholeFile(path);
     } catch (const std::exception& e) {
-        throw ESeenRecordError(Cp("Не могу прочитать список полученных писем " + path_ + ": ") +
-                               Cp(e.what()));
+        throw ESeenRecordError(Cp("Не могу прочитать список полученных писем " + path + ": ") + Cp(e.what()));
     }
     size_t lineNumber = 0;
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
+        // A journal's last line without its end was cut by the end of its run.
+        if (end == std::string::npos && journal)
+            break;
         if (end == std::string::npos)
             end = text.size();
         std::string_view line(text.data() + at, end - at);
@@ -145,12 +166,17 @@ void TSeenRecord::Read() {
         else if (!IsPlainField(line.substr(tab2 + 1)))
             why = "нет имени папки";
         if (!why.empty()) {
-            refused_.push_back(Cp("Строка " + std::to_string(lineNumber) + " файла " + path_ +
+            refused_.push_back(Cp("Строка " + std::to_string(lineNumber) + " файла " + path +
                                   " пропущена: " + std::string(why)));
             continue;
         }
-        entries_.emplace(std::string(line.substr(0, tab1)),
-                         TSeenEntry{*time, std::string(line.substr(tab2 + 1))});
+        const std::string folder(line.substr(tab2 + 1));
+        // The journal was not flushed to the disk, nor were the message's
+        // files: after the system went down the line may have outlived the
+        // folder, and that message must be fetched again.
+        if (journal && !DirectoryExists(folder))
+            continue;
+        entries_.emplace(std::string(line.substr(0, tab1)), TSeenEntry{*time, folder});
     }
 }
 
@@ -162,8 +188,39 @@ const TSeenEntry* TSeenRecord::Find(std::string_view id) const {
 void TSeenRecord::Add(const std::string& id, std::time_t stored, const std::string& folder) {
     if (!IsValidUid(id) || entries_.count(id) != 0)
         return;
-    entries_.emplace(id, TSeenEntry{stored, IsPlainField(folder) ? folder : std::string("?")});
-    Save();
+    const std::string& kept = IsPlainField(folder) ? folder : std::string("?");
+    AppendToJournal(Line(id, TSeenEntry{stored, kept}));
+    entries_.emplace(id, TSeenEntry{stored, kept});
+}
+
+std::string TSeenRecord::Line(const std::string& id, const TSeenEntry& entry) {
+    return id + "\t" + FormatUtcTime(entry.FirstStored) + "\t" + entry.Folder + "\r\n";
+}
+
+void TSeenRecord::AppendToJournal(const std::string& line) {
+    const std::string journal = JournalPath();
+    if (journalFd_ < 0) {
+        journalFd_ = ::open(journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (journalFd_ < 0)
+            throw ESeenRecordError(Cp("Не могу записать список полученных писем " + journal + ": ") +
+                                   Cp(SystemErrorText(errno)));
+    }
+    // One write a line: a process killed during it has made the whole line
+    // or none of it.
+    for (size_t done = 0; done < line.size();) {
+        const ssize_t n = ::write(journalFd_, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw ESeenRecordError(Cp("Не могу записать список полученных писем " + journal + ": ") +
+                                   Cp(SystemErrorText(n < 0 ? errno : ENOSPC)));
+        done += static_cast<size_t>(n);
+    }
+}
+
+void TSeenRecord::Flush() {
+    if (journalFd_ >= 0)
+        Save();
 }
 
 void TSeenRecord::KeepOnly(const std::vector<std::string>& idsOnServer) {
@@ -184,12 +241,7 @@ void TSeenRecord::KeepOnly(const std::vector<std::string>& idsOnServer) {
 void TSeenRecord::Save() {
     std::string text;
     for (const auto& [id, entry] : entries_)
-        text.append(id)
-            .append("\t")
-            .append(FormatUtcTime(entry.FirstStored))
-            .append("\t")
-            .append(entry.Folder)
-            .append("\r\n");
+        text += Line(id, entry);
     // On the disk before it takes the record's name: after a crash the old
     // record or the whole new one is there, never a piece.
     try {
@@ -199,6 +251,14 @@ void TSeenRecord::Save() {
     } catch (const std::exception& e) {
         throw ESeenRecordError(Cp("Не могу записать список полученных писем " + path_ + ": ") + Cp(e.what()));
     }
+    // Everything the journal held is in the record now.
+    if (journalFd_ >= 0) {
+        ::close(journalFd_);
+        journalFd_ = -1;
+    }
+    if (::unlink(JournalPath().c_str()) != 0 && errno != ENOENT)
+        throw ESeenRecordError(Cp("Не могу удалить файл " + JournalPath() + ": ") +
+                               Cp(SystemErrorText(errno)));
 }
 
 std::string SeenRecordPath(const std::string& iniDir, const std::string& host, int port,

@@ -6,9 +6,12 @@
 // folder it went to. One file per server and user, a line a message:
 // id TAB time (UTC, ISO 8601) TAB folder as on disk, CR LF, UTF-8. The file
 // is replaced whole through a new file beside it, flushed to the disk first,
-// so that a run killed at any moment leaves either the old or the new
-// record. One process at a time uses a record (an advisory lock on a file
-// beside it).
+// so that a crash at any moment leaves either the old or the new record.
+// Each message stored meanwhile is one line appended to a journal beside
+// it (<record>.journal), which a killed run leaves behind whole and the
+// next open takes in; rewriting the record for every message would cost
+// time that grows with the record for each one. One process at a time uses
+// a record (an advisory lock on a file beside it).
 
 #include "pop3/UniqueIds.h"
 
@@ -48,10 +51,15 @@ class TSeenRecord {
     static constexpr int DefaultLockWaitMs = 10000;
 
     // Locks the record at `path` (UTF-8), waiting up to lockWaitMs while
-    // another process holds it, and reads it when it exists. Damaged lines
-    // are left out and listed in Refused(); ESeenRecordError when the lock
-    // does not come or the file cannot be read.
+    // another process holds it, and reads it when it exists, with the
+    // journal a run left (then written whole). Damaged lines are left out
+    // and listed in Refused(); a journal's line cut at its end, and one
+    // whose folder is gone (the system went down before the message's files
+    // reached the disk), are left out silently. ESeenRecordError when the
+    // lock does not come or a file cannot be read or written.
     explicit TSeenRecord(std::string path, int lockWaitMs = DefaultLockWaitMs);
+    // Writes what the journal holds into the record (errors are left for
+    // the next open), then lets go of the lock.
     ~TSeenRecord();
     TSeenRecord(const TSeenRecord&) = delete;
     TSeenRecord& operator=(const TSeenRecord&) = delete;
@@ -62,21 +70,30 @@ class TSeenRecord {
     [[nodiscard]] size_t Size() const { return entries_.size(); }
     [[nodiscard]] const TSeenEntry* Find(std::string_view id) const;
 
-    // A message stored whole, then the record written out (Save). An id
-    // there already keeps its first time.
+    // A message stored whole: its line goes to the journal at once (one
+    // write, not flushed to the disk). An id there already keeps its first
+    // time. ESeenRecordError when the line cannot be written.
     void Add(const std::string& id, std::time_t stored, const std::string& folder);
+    // Writes the record whole (Save) when the journal holds anything, so
+    // that what was added is on the disk, as before deleting on the server.
+    void Flush();
     // After a complete UIDL list: ids no longer on the server leave the
     // record (written out when any did).
     void KeepOnly(const std::vector<std::string>& idsOnServer);
     // Writes the record through a new file beside it, flushed to the disk
-    // before it takes the record's name; ESeenRecordError on failure.
+    // before it takes the record's name, then removes the journal;
+    // ESeenRecordError on failure.
     void Save();
 
   private:
-    void Read();
+    void Read(const std::string& path, bool journal);
+    [[nodiscard]] std::string JournalPath() const;
+    static std::string Line(const std::string& id, const TSeenEntry& entry);
+    void AppendToJournal(const std::string& line);
 
     std::string path_;
     int lockFd_ = -1;
+    int journalFd_ = -1;
     std::map<std::string, TSeenEntry, std::less<>> entries_;
     std::vector<std::string> refused_;
 };

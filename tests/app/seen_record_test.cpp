@@ -47,9 +47,19 @@ TEST(SeenRecord, WrittenWholeAndReadBack) {
         record.Add("id-2", 1797318903, "_OT_b_O_\xd0\xb4\xd0\xb2\xd0\xb0_DATE_");
         // An id there already keeps its first time and folder.
         record.Add("id-1", 1797999999, "other");
-        EXPECT_EQ(ReadFile(path), "id-1\t2026-12-15T07:15:02Z\t_OT_a_O_one_DATE_\r\n"
-                                  "id-2\t2026-12-15T07:15:03Z\t_OT_b_O_\xd0\xb4\xd0\xb2\xd0\xb0_DATE_\r\n");
+        const std::string lines = "id-1\t2026-12-15T07:15:02Z\t_OT_a_O_one_DATE_\r\n"
+                                  "id-2\t2026-12-15T07:15:03Z\t_OT_b_O_\xd0\xb4\xd0\xb2\xd0\xb0_DATE_\r\n";
+        // Each message a line of the journal as it comes; the record whole
+        // when flushed, the journal then gone.
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(ReadFile(path + ".journal"), lines);
+        record.Flush();
+        EXPECT_EQ(ReadFile(path), lines);
+        EXPECT_FALSE(std::filesystem::exists(path + ".journal"));
+        record.Add("id-3", 1797318904, "three");
     }
+    // Closed: the journal's line went into the record.
+    EXPECT_EQ(ReadFile(path).substr(ReadFile(path).rfind("id-3")), "id-3\t2026-12-15T07:15:04Z\tthree\r\n");
     EXPECT_FALSE(std::filesystem::exists(path + ".new"));
     // The new file the record was written through took its name.
     TLines names;
@@ -58,11 +68,11 @@ TEST(SeenRecord, WrittenWholeAndReadBack) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (TLines{"record.txt", "record.txt.lock"}));
     TSeenRecord again(path);
-    EXPECT_EQ(again.Size(), 2u);
+    EXPECT_EQ(again.Size(), 3u);
     ASSERT_NE(again.Find("id-2"), nullptr);
     EXPECT_EQ(again.Find("id-2")->FirstStored, 1797318903);
     EXPECT_EQ(again.Find("id-2")->Folder, "_OT_b_O_\xd0\xb4\xd0\xb2\xd0\xb0_DATE_");
-    EXPECT_EQ(again.Find("id-3"), nullptr);
+    EXPECT_EQ(again.Find("id-4"), nullptr);
     EXPECT_TRUE(again.Refused().empty());
 }
 
@@ -90,6 +100,31 @@ TEST(SeenRecord, DamagedLinesAreLeftOutAndNamed) {
         lines.push_back(Cp1251ToUtf8(text).substr(0, Cp1251ToUtf8(text).find(" файла")));
     EXPECT_EQ(lines, (TLines{"Строка 2", "Строка 3", "Строка 4", "Строка 5", "Строка 6"}));
     EXPECT_NE(Cp1251ToUtf8(record.Refused()[0]).find(path), std::string::npos);
+}
+
+// A run killed after storing messages leaves their lines in the journal;
+// the next open takes them in and writes the record whole. A line cut at the
+// journal's end, or one whose folder did not reach the disk, is not taken.
+TEST(SeenRecord, AJournalLeftBehindIsTakenInAtTheNextOpen) {
+    TTempFolder temp;
+    const std::string path = temp.Path() + "/record.txt";
+    const std::string kept = temp.Path() + "/kept";
+    std::filesystem::create_directory(kept);
+    std::ofstream(path, std::ios::binary) << "old\t2026-12-01T00:00:00Z\t" << kept << "\r\n";
+    std::ofstream(path + ".journal", std::ios::binary)
+        << "new\t2026-12-15T07:15:02Z\t" << kept << "\r\n"
+        << "old\t2026-12-15T07:15:02Z\t" << kept << "\r\n"              // there already: keeps its time
+        << "lost\t2026-12-15T07:15:03Z\t" << temp.Path() << "/gone\r\n" // the folder never made it
+        << "cut\t2026-12-15T07:1";
+    {
+        TSeenRecord record(path);
+        EXPECT_TRUE(record.Refused().empty());
+        EXPECT_FALSE(std::filesystem::exists(path + ".journal"));
+        EXPECT_EQ(ReadFile(path),
+                  "new\t2026-12-15T07:15:02Z\t" + kept + "\r\nold\t2026-12-01T00:00:00Z\t" + kept + "\r\n");
+    }
+    TSeenRecord again(path);
+    EXPECT_EQ(again.Size(), 2u);
 }
 
 TEST(SeenRecord, IdsGoneFromTheServerLeave) {
