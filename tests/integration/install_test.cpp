@@ -170,17 +170,18 @@ TEST_F(InstallTest, FilesGoWhereTheSystemLooksForThem) {
     const std::string desktop = "share/applications/" + kAppId + ".desktop";
     const std::string icon = "share/icons/hicolor/scalable/apps/" + kAppId + ".svg";
     const std::string metainfo = "share/metainfo/" + kAppId + ".metainfo.xml";
+    // The help file also without the window: by it varnok-cli knows it is installed.
     std::set<std::string> expected = {"bin/varnok-cli", "share/man/man1/varnok-cli.1.gz",
-                                      "share/doc/varnok/copyright", "share/doc/varnok/changelog.gz"};
+                                      "share/doc/varnok/copyright", "share/doc/varnok/changelog.gz",
+                                      "share/varnok/Varnok.hlp"};
     if (kWithGui)
-        expected.insert(
-            {"bin/varnok", "share/man/man1/varnok.1.gz", "share/varnok/Varnok.hlp", desktop, icon, metainfo});
+        expected.insert({"bin/varnok", "share/man/man1/varnok.1.gz", desktop, icon, metainfo});
     EXPECT_EQ(FilesBelow(prefix_), expected);
     EXPECT_EQ(ReadFile(Installed("share/doc/varnok/copyright")), ReadFile(VARNOK_SOURCE_DIR "/LICENSE"));
-    if (!kWithGui)
-        return;
     EXPECT_EQ(ReadFile(Installed("share/varnok/Varnok.hlp")),
               ReadFile(VARNOK_SOURCE_DIR "/src/app/Varnok.hlp"));
+    if (!kWithGui)
+        return;
 
     const TResult desktopCheck = RunProgram({"/usr/bin/desktop-file-validate", Installed(desktop)});
     EXPECT_EQ(desktopCheck.status, 0) << desktopCheck.output;
@@ -233,6 +234,17 @@ TEST_F(InstallTest, InstalledCliListsTheMailbox) {
     for (const std::string& row : rows)
         EXPECT_EQ(row.substr(row.rfind('\t')), "\tnew") << row;
     EXPECT_TRUE(fs::is_directory(data.Path() + "/Seen"));
+
+    // Without a folder named, an installed program keeps its records in the
+    // user's data folder, never beside itself.
+    TTempFolder home;
+    const TResult byDefault = RunProgram(
+        {Installed("bin/varnok-cli"), "list", "--host", "127.0.0.1", "--port",
+         std::to_string(server_->Port()), "--user", server_->User()},
+        {"VARNOK_PASSWORD=" + server_->Password(), "XDG_DATA_HOME=" + home.Path()}, {"VARNOK_DATA_DIR"});
+    EXPECT_EQ(byDefault.status, 0) << byDefault.output;
+    EXPECT_TRUE(fs::is_directory(home.Path() + "/varnok/Ini_Dir/Seen")) << byDefault.output;
+    EXPECT_FALSE(fs::exists(Installed("bin/Ini_Dir")));
 }
 
 TEST_F(InstallTest, ManualPageDescribesEveryOptionOfTheHelp) {
@@ -321,10 +333,9 @@ TEST_F(InstallTest, DebianPackageDependsOnTheLibrariesTheProgramsLink) {
     const TResult contents = RunProgram({"/usr/bin/dpkg-deb", "--contents", deb});
     ASSERT_EQ(contents.status, 0) << contents.output;
     TLines wanted = {"./usr/bin/varnok-cli", "./usr/share/man/man1/varnok-cli.1.gz",
-                     "./usr/share/doc/varnok/copyright"};
+                     "./usr/share/doc/varnok/copyright", "./usr/share/varnok/Varnok.hlp"};
     if (kWithGui)
-        wanted.insert(wanted.end(), {"./usr/bin/varnok", "./usr/share/varnok/Varnok.hlp",
-                                     "./usr/share/applications/" + kAppId + ".desktop"});
+        wanted.insert(wanted.end(), {"./usr/bin/varnok", "./usr/share/applications/" + kAppId + ".desktop"});
     for (const std::string& path : wanted)
         EXPECT_NE(contents.output.find(" " + path + "\n"), std::string::npos)
             << path << " not in " << contents.output;

@@ -228,6 +228,12 @@ TEST_F(SeenDovecotTest, FetchKilledInTheMiddleStoresNoMessageTwice) {
     const std::set<int> reportedFirst = Reported(killed.out, "stored");
     ASSERT_GE(reportedFirst.size(), static_cast<size_t>(killAfter)) << killed.out;
 
+    // The killed run's lines wait in the journal beside the record, whole;
+    // the next user of the record takes them in.
+    const std::string path = SeenRecordPath(dataDir_, "127.0.0.1", server_->Port(), server_->User());
+    EXPECT_TRUE(std::filesystem::exists(path + ".journal"));
+    { const TSeenRecord takesInTheJournal(path); }
+    EXPECT_FALSE(std::filesystem::exists(path + ".journal"));
     // What was reported stored was recorded before.
     const std::vector<std::string> recordedFirst = RecordIds();
     const std::set<std::string> recorded(recordedFirst.begin(), recordedFirst.end());
