@@ -5,9 +5,11 @@
 // deleted when the close query's OK ends the session, kept pending on Cancel.
 
 #include "app/ScriptedDialogs.h"
+#include "app/SeenRecord.h"
 #include "app/SharedValues.h"
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/MailboxForm.h"
+#include "app/forms/QtText.h"
 #include "app/forms/WrapCheckBox.h"
 #include "gui/QtTestApp.h"
 #include "gui/WindowPair.h"
@@ -20,11 +22,14 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +112,36 @@ TEST_F(FetchGuiTest, StoresTickedRowsAndDeletesHighlightedOnesWhenTheSessionClos
                 "_OT_a@example.org_O_three_DATE_/Body.txt", "_OT_a@example.org_O_three_DATE_/Headers.txt"}));
     // The server removes messages 2 and 3 once it has taken the QUIT.
     EXPECT_TRUE(WaitFor([] { return server_->Count() == 1; }, 5000)) << server_->Count();
+}
+
+// The window records what it stored: at the next connect those rows show
+// the stored icon from the start.
+TEST_F(FetchGuiTest, RowsStoredInOneSessionShowAsStoredInTheNext) {
+    TTempFolder iniDir;
+    form2_->Commands().SetSeenFolder(Utf8ToCp1251(iniDir.Path()));
+    dialogs_.ConfirmAnswers = {true};
+    windows_.Connect("127.0.0.1", server_->Port(), server_->User(), server_->Password(), [this] {
+        form1_->SetRowTicked(0, true);
+        form1_->SetRowTicked(2, true);
+        form1_->btnChecked->click();
+    });
+    ASSERT_FALSE(form2_->IdPOP31().IsConnected());
+    std::ifstream in(SeenRecordPath(iniDir.Path(), "127.0.0.1", server_->Port(), server_->User()));
+    const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 2) << record;
+    EXPECT_NE(record.find("\t" + temp_.Path() + "/_OT_a@example.org_O_three_DATE_\r\n"), std::string::npos)
+        << record;
+
+    std::vector<bool> storedIcons;
+    std::string status;
+    windows_.Connect("127.0.0.1", server_->Port(), server_->User(), server_->Password(), [&] {
+        for (int row = 0; row < form1_->viewZAgl->rowCount(); ++row)
+            storedIcons.push_back(RowIcon(row) == ListIcon(ImageFetched));
+        status = Cp1251ToUtf8(FromQString(form1_->StatusBar1->currentMessage()));
+        form1_->reject();
+    });
+    EXPECT_EQ(storedIcons, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(status, "Новых писем: 1 из 3");
 }
 
 TEST_F(FetchGuiTest, CancelInTheCloseQueryKeepsTheSessionAndTheDeletionsPending) {
