@@ -36,6 +36,7 @@ cli=$build/src/cli/varnok-cli
 cc=${CC:-cc}
 
 . tools/private-dovecot.sh
+. bench/bench-mailbox.sh
 dir=$(mktemp -d /tmp/vlbXXXXXX)
 pid=
 cleanup() {
@@ -55,40 +56,6 @@ done
 PRIVATE_DOVECOT_EXTRA="auth_failure_delay = 0"
 private_dovecot_start || { echo "Dovecot did not start:" >&2; cat "$dir/dovecot.out" "$dir/dovecot.log" >&2; exit 1; }
 
-# Writes messages 1..N of about 3 KB into new/ the Maildir way (tmp/, then a
-# rename), with the sizes in the file names so Dovecot need not read a file
-# to LIST it. Headers of the kinds the list decodes: encoded words, a folded
-# subject.
-load_messages() {
-    python3 - "$mail" "$1" "$uid" "$gid" <<'EOF'
-import os, sys
-mail, n, uid, gid = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-for sub in ("new", "cur"):
-    for name in os.listdir(os.path.join(mail, sub)):
-        os.remove(os.path.join(mail, sub, name))
-for i in range(1, n + 1):
-    raw = (
-        f"From: =?koi8-r?B?8NLJ18XU?= <sender{i}@example.org>\r\n"
-        f"To: =?utf-8?B?0JDQvdGP?= <anna@example.org>\r\n"
-        f"Subject: =?utf-8?Q?=D0=9F=D0=B8=D1=81=D1=8C=D0=BC=D0=BE?= {i}\r\n"
-        f" folded on to a second line\r\n"
-        f"Date: Tue, 01 Aug 2023 10:00:00 +0300\r\n"
-        f"Message-Id: <{i}@example.org>\r\n"
-        f"Content-Type: text/plain; charset=utf-8\r\n"
-        f"\r\n"
-        + "body line of some length to make the message look real\r\n" * 48
-    ).encode()
-    name = f"{1700000000 + i}.M{i}P1.varnok,S={len(raw)},W={len(raw)}"
-    tmp = os.path.join(mail, "tmp", name)
-    with open(tmp, "wb") as f:
-        f.write(raw)
-    if os.getuid() == 0:
-        os.chown(tmp, uid, gid)
-    os.rename(tmp, os.path.join(mail, "new", name))
-EOF
-    private_dovecot_own_mail
-}
-
 run_client() { # name count
     case $1 in
     varnok-cli)
@@ -102,7 +69,7 @@ results=$dir/results
 : >"$results"
 TIMEFORMAT='%R %U %S'
 for n in "${sizes[@]}"; do
-    load_messages "$n"
+    bench_load_messages "$n"
     # Untimed: Dovecot indexes the new messages on the first session.
     lines=$(run_client varnok-cli "$n" | wc -l)
     [ "$lines" -eq "$n" ] || { echo "listed $lines of $n messages" >&2; cat "$dir/dovecot.log" >&2; exit 1; }
