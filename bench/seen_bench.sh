@@ -42,8 +42,6 @@
 # test). Dovecot runs with its own configuration, Maildir and user in a fresh
 # folder under /tmp (tools/private-dovecot.sh); the stored messages (about
 # 100 MB for 30000) are written there too, and the folder goes at the end.
-# The setup's fetches rewrite the record once a message stored, so they take
-# minutes for 30000 messages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
