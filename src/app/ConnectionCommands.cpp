@@ -135,6 +135,10 @@ TConnectResult TConnectionCommands::ConnectAndCount() {
     if (mailbox_ != nullptr)
         mailbox_->SetHeading(Utf8ToCp1251("Подключился, в ящике ") + IntToStr(count) +
                              Utf8ToCp1251(" сообщений"));
+    // With pipelining UIDL went out with STAT: the record is read while the
+    // server makes the list.
+    if (record != nullptr && !LoadSeenRecord(*record))
+        return {TConnectOutcome::NotCounted, 0};
 
     if (count <= 0) {
         btnDisconnectClick();
@@ -162,13 +166,25 @@ bool TConnectionCommands::OpenSeenRecord(std::unique_ptr<TSeenRecord>& record) {
         }
     }
     try {
-        record = std::make_unique<TSeenRecord>(Cp1251ToUtf8(path), SeenLockWaitMs);
+        // Read once the ids are on their way, while the server works.
+        record = std::make_unique<TSeenRecord>(Cp1251ToUtf8(path), SeenLockWaitMs, false);
     } catch (const ESeenRecordError& e) {
         dialogs_.ShowError(e.what());
         return false;
     }
+    return true;
+}
+
+bool TConnectionCommands::LoadSeenRecord(TSeenRecord& record) {
+    try {
+        record.Load();
+    } catch (const ESeenRecordError& e) {
+        dialogs_.ShowError(e.what());
+        btnDisconnectClick();
+        return false;
+    }
     if (mailbox_ != nullptr)
-        for (const std::string& refused : record->Refused())
+        for (const std::string& refused : record.Refused())
             mailbox_->AddMemoLine(refused);
     return true;
 }
@@ -188,13 +204,22 @@ void TConnectionCommands::ReadSeenMessages(std::unique_ptr<TSeenRecord> record, 
         if (mailbox_ != nullptr)
             mailbox_->AddMemoLine(
                 Utf8ToCp1251("Сервер не сообщает идентификаторы писем: все письма считаются новыми"));
-    } else if (std::none_of(ids->begin(), ids->end(), [](const std::string& id) { return id.empty(); })) {
-        // Only a list with every message's id tells which ids have gone.
-        record->KeepOnly(*ids);
     }
+    // Only a list with every message's id tells which ids have gone; none
+    // has when each of the record's is a message's here.
+    const bool wholeList =
+        ids && std::none_of(ids->begin(), ids->end(), [](const std::string& id) { return id.empty(); });
     seen_ = std::make_unique<TSeenMessages>(std::move(record), std::move(ids));
+    const int stored = count - seen_->NewCount(count);
+    if (wholeList && static_cast<size_t>(stored) != seen_->Record().Size()) {
+        std::vector<std::string> onServer;
+        onServer.reserve(static_cast<size_t>(count));
+        for (int number = 1; number <= count; ++number)
+            onServer.push_back(seen_->Id(number));
+        seen_->Record().KeepOnly(onServer);
+    }
     if (mailbox_ != nullptr)
-        mailbox_->SetStatusText(Utf8ToCp1251("Новых писем: ") + IntToStr(seen_->NewCount(count)) +
+        mailbox_->SetStatusText(Utf8ToCp1251("Новых писем: ") + IntToStr(count - stored) +
                                 Utf8ToCp1251(" из ") + IntToStr(count));
 }
 

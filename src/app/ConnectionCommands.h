@@ -123,9 +123,12 @@ class TConnectionCommands {
     };
 
     void Connect(TConnectResult& result);
-    // Opens the account's record before the connection; false when it
-    // cannot be used (the error box has said why).
+    // Takes the account's record (its lock) before the connection; false
+    // when it cannot be used (the error box has said why).
     bool OpenSeenRecord(std::unique_ptr<TSeenRecord>& record);
+    // Reads it; false when that fails (the error box has said why and the
+    // session is closed).
+    bool LoadSeenRecord(TSeenRecord& record);
     // UIDL after the count, the record kept to the ids on the server, and
     // the status bar's count of new messages.
     void ReadSeenMessages(std::unique_ptr<TSeenRecord> record, int count, bool idsAhead);

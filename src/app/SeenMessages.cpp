@@ -5,7 +5,15 @@
 namespace varnok {
 
 TSeenMessages::TSeenMessages(std::unique_ptr<TSeenRecord> record, std::optional<std::vector<std::string>> ids)
-    : record_(std::move(record)), ids_(std::move(ids)) {}
+    : record_(std::move(record)), ids_(std::move(ids)) {
+    if (!ids_)
+        return;
+    firstStored_.resize(ids_->size());
+    for (size_t i = 0; i < ids_->size(); ++i)
+        if (const std::string& id = (*ids_)[i]; !id.empty())
+            if (const TSeenEntry* entry = record_->Find(id))
+                firstStored_[i] = entry->FirstStored;
+}
 
 const std::string& TSeenMessages::Id(int number) const {
     static const std::string none;
@@ -26,19 +34,18 @@ int TSeenMessages::NewCount(int count) const {
 }
 
 std::optional<std::time_t> TSeenMessages::FirstStored(int number) const {
-    const std::string& id = Id(number);
-    if (id.empty())
+    if (number < 1 || static_cast<size_t>(number) > firstStored_.size())
         return std::nullopt;
-    const TSeenEntry* entry = record_->Find(id);
-    if (entry == nullptr)
-        return std::nullopt;
-    return entry->FirstStored;
+    return firstStored_[static_cast<size_t>(number - 1)];
 }
 
 void TSeenMessages::RecordStored(int number, std::time_t when, const std::string& folder) {
     const std::string& id = Id(number);
-    if (!id.empty())
-        record_->Add(id, when, folder);
+    if (id.empty())
+        return;
+    record_->Add(id, when, folder);
+    if (const TSeenEntry* entry = record_->Find(id))
+        firstStored_[static_cast<size_t>(number - 1)] = entry->FirstStored;
 }
 
 } // namespace varnok

@@ -42,6 +42,9 @@ class TSeenMessages {
   private:
     std::unique_ptr<TSeenRecord> record_;
     std::optional<std::vector<std::string>> ids_;
+    // What the record said of each message, looked up once: the listing
+    // and the fetch ask of every message.
+    std::vector<std::optional<std::time_t>> firstStored_;
 };
 
 } // namespace varnok

@@ -7,6 +7,7 @@
 #include "platform/FileUtils.h"
 #include "platform/Streams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -46,6 +47,27 @@ std::string FormatUtcTime(std::time_t time) {
     return text;
 }
 
+namespace {
+
+// Days from 1970-01-01 to the date of the proleptic Gregorian calendar (the
+// civil-days count of H. Hinnant's date algorithms).
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
+}
+
+bool LeapYear(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+} // namespace
+
+// By arithmetic, not timegm: a record of thousands of lines is read at every
+// connect.
 std::optional<std::time_t> ParseUtcTime(std::string_view text) {
     if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
         text[16] != ':' || text[19] != 'Z')
@@ -59,27 +81,18 @@ std::optional<std::time_t> ParseUtcTime(std::string_view text) {
         }
         return value;
     };
-    std::tm parts{};
-    parts.tm_year = number(0, 4) - 1900;
-    parts.tm_mon = number(5, 2) - 1;
-    parts.tm_mday = number(8, 2);
-    parts.tm_hour = number(11, 2);
-    parts.tm_min = number(14, 2);
-    parts.tm_sec = number(17, 2);
-    if (parts.tm_year < 70 || parts.tm_mon < 0 || parts.tm_mon > 11 || parts.tm_mday < 1 ||
-        parts.tm_mday > 31 || parts.tm_hour < 0 || parts.tm_hour > 23 || parts.tm_min < 0 ||
-        parts.tm_min > 59 || parts.tm_sec < 0 || parts.tm_sec > 60)
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    static constexpr int daysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1970 || month < 1 || month > 12 || day < 1 ||
+        day > daysIn[month - 1] + (month == 2 && LeapYear(year) ? 1 : 0) || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 60)
         return std::nullopt;
-    const std::tm asked = parts;
-    const std::time_t time = timegm(&parts);
-    // 31 February is no date, whatever timegm makes of it.
-    if (time == static_cast<std::time_t>(-1) || parts.tm_mday != asked.tm_mday ||
-        parts.tm_mon != asked.tm_mon)
-        return std::nullopt;
-    return time;
+    const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    return static_cast<std::time_t>(days * 86400 + hour * 3600 + minute * 60 + second);
 }
 
-TSeenRecord::TSeenRecord(std::string path, int lockWaitMs) : path_(std::move(path)) {
+TSeenRecord::TSeenRecord(std::string path, int lockWaitMs, bool readNow) : path_(std::move(path)) {
     const std::string lockPath = path_ + ".lock";
     lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd_ < 0)
@@ -93,17 +106,26 @@ TSeenRecord::TSeenRecord(std::string path, int lockWaitMs) : path_(std::move(pat
         }
         std::this_thread::sleep_for(kLockRetry);
     }
+    if (!readNow)
+        return;
     try {
-        Read(path_, false);
-        // A journal left behind: a run ended without writing the record
-        // whole (it was killed, or the system went down).
-        if (FileExists(JournalPath())) {
-            Read(JournalPath(), true);
-            Save();
-        }
+        Load();
     } catch (...) {
         ::close(lockFd_);
         throw;
+    }
+}
+
+void TSeenRecord::Load() {
+    if (loaded_)
+        return;
+    loaded_ = true;
+    Read(path_, false);
+    // A journal left behind: a run ended without writing the record whole
+    // (it was killed, or the system went down).
+    if (FileExists(JournalPath())) {
+        Read(JournalPath(), true);
+        Save();
     }
 }
 
@@ -132,12 +154,13 @@ void TSeenRecord::Read(const std::string& path, bool journal) {
     if (::stat(path.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) > MaxRecordBytes)
         throw ESeenRecordError(Cp("Список полученных писем " + path + " больше " +
                                   std::to_string(MaxRecordBytes >> 20) + " МБ: он не прочитан"));
-    std::string text;
     try {
-        text = ReadWholeFile(path);
+        texts_.push_back(ReadWholeFile(path));
     } catch (const std::exception& e) {
         throw ESeenRecordError(Cp("Не могу прочитать список полученных писем " + path + ": ") + Cp(e.what()));
     }
+    const std::string& text = texts_.back();
+    entries_.reserve(entries_.size() + static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
     size_t lineNumber = 0;
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
@@ -170,13 +193,13 @@ void TSeenRecord::Read(const std::string& path, bool journal) {
                                   " пропущена: " + std::string(why)));
             continue;
         }
-        const std::string folder(line.substr(tab2 + 1));
+        const std::string_view folder = line.substr(tab2 + 1);
         // The journal was not flushed to the disk, nor were the message's
         // files: after the system went down the line may have outlived the
         // folder, and that message must be fetched again.
-        if (journal && !DirectoryExists(folder))
+        if (journal && !DirectoryExists(std::string(folder)))
             continue;
-        entries_.emplace(std::string(line.substr(0, tab1)), TSeenEntry{*time, folder});
+        entries_.emplace(line.substr(0, tab1), TSeenEntry{*time, folder});
     }
 }
 
@@ -188,13 +211,20 @@ const TSeenEntry* TSeenRecord::Find(std::string_view id) const {
 void TSeenRecord::Add(const std::string& id, std::time_t stored, const std::string& folder) {
     if (!IsValidUid(id) || entries_.count(id) != 0)
         return;
-    const std::string& kept = IsPlainField(folder) ? folder : std::string("?");
-    AppendToJournal(Line(id, TSeenEntry{stored, kept}));
-    entries_.emplace(id, TSeenEntry{stored, kept});
+    const std::string line = Line(id, TSeenEntry{stored, IsPlainField(folder) ? folder : "?"});
+    AppendToJournal(line);
+    // The record keeps the line's text; id and folder are views into it.
+    const std::string_view kept = texts_.emplace_back(line);
+    const size_t tab1 = kept.find('\t');
+    const size_t tab2 = kept.find('\t', tab1 + 1);
+    entries_.emplace(kept.substr(0, tab1), TSeenEntry{stored, kept.substr(tab2 + 1, kept.size() - tab2 - 3)});
 }
 
-std::string TSeenRecord::Line(const std::string& id, const TSeenEntry& entry) {
-    return id + "\t" + FormatUtcTime(entry.FirstStored) + "\t" + entry.Folder + "\r\n";
+std::string TSeenRecord::Line(std::string_view id, const TSeenEntry& entry) {
+    std::string line;
+    line.reserve(id.size() + entry.Folder.size() + 25);
+    line.append(id).append("\t").append(FormatUtcTime(entry.FirstStored)).append("\t");
+    return line.append(entry.Folder).append("\r\n");
 }
 
 void TSeenRecord::AppendToJournal(const std::string& line) {
@@ -224,7 +254,9 @@ void TSeenRecord::Flush() {
 }
 
 void TSeenRecord::KeepOnly(const std::vector<std::string>& idsOnServer) {
-    const std::unordered_set<std::string_view> onServer(idsOnServer.begin(), idsOnServer.end());
+    std::unordered_set<std::string_view> onServer;
+    onServer.reserve(idsOnServer.size());
+    onServer.insert(idsOnServer.begin(), idsOnServer.end());
     bool changed = false;
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (onServer.count(it->first) == 0) {
@@ -239,9 +271,16 @@ void TSeenRecord::KeepOnly(const std::vector<std::string>& idsOnServer) {
 }
 
 void TSeenRecord::Save() {
+    // In the order of the ids, so that the file reads the same for the same
+    // record.
+    std::vector<const std::pair<const std::string_view, TSeenEntry>*> sorted;
+    sorted.reserve(entries_.size());
+    for (const auto& entry : entries_)
+        sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     std::string text;
-    for (const auto& [id, entry] : entries_)
-        text += Line(id, entry);
+    for (const auto* entry : sorted)
+        text += Line(entry->first, entry->second);
     // On the disk before it takes the record's name: after a crash the old
     // record or the whole new one is there, never a piece.
     try {

@@ -17,11 +17,12 @@
 
 #include <cstdint>
 #include <ctime>
-#include <map>
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace varnok {
@@ -40,8 +41,8 @@ class ESeenRecordError : public std::runtime_error {
 
 struct TSeenEntry {
     std::time_t FirstStored = 0;
-    // The message folder's path as on disk (UTF-8).
-    std::string Folder;
+    // The message folder's path as on disk (UTF-8); valid while the record is.
+    std::string_view Folder;
 };
 
 class TSeenRecord {
@@ -57,7 +58,11 @@ class TSeenRecord {
     // whose folder is gone (the system went down before the message's files
     // reached the disk), are left out silently. ESeenRecordError when the
     // lock does not come or a file cannot be read or written.
-    explicit TSeenRecord(std::string path, int lockWaitMs = DefaultLockWaitMs);
+    // With `readNow` false only the lock is taken; Load() reads later, so
+    // that the reading can overlap a wait for the server.
+    explicit TSeenRecord(std::string path, int lockWaitMs = DefaultLockWaitMs, bool readNow = true);
+    // Reads the record and its journal when that has not been done yet.
+    void Load();
     // Writes what the journal holds into the record (errors are left for
     // the next open), then lets go of the lock.
     ~TSeenRecord();
@@ -88,13 +93,17 @@ class TSeenRecord {
   private:
     void Read(const std::string& path, bool journal);
     [[nodiscard]] std::string JournalPath() const;
-    static std::string Line(const std::string& id, const TSeenEntry& entry);
+    static std::string Line(std::string_view id, const TSeenEntry& entry);
     void AppendToJournal(const std::string& line);
 
     std::string path_;
     int lockFd_ = -1;
     int journalFd_ = -1;
-    std::map<std::string, TSeenEntry, std::less<>> entries_;
+    bool loaded_ = false;
+    // Ids and folders are views into the files as read and into the texts
+    // added since: a record of many thousand lines costs few allocations.
+    std::deque<std::string> texts_;
+    std::unordered_map<std::string_view, TSeenEntry> entries_;
     std::vector<std::string> refused_;
 };
 

@@ -6,7 +6,6 @@
 #include "reception/DotStuffing.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace varnok {
 
@@ -27,7 +26,7 @@ void TUidList::AddLine(std::string_view line) {
     const size_t space = line.find(' ');
     if (space == std::string_view::npos)
         return;
-    const int number = StrToIntDef(std::string(line.substr(0, space)), -1);
+    const int number = StrToIntDef(line.substr(0, space), -1);
     if (number < 1 || static_cast<size_t>(number) > ids_.size())
         return;
     const size_t index = static_cast<size_t>(number) - 1;
@@ -40,15 +39,21 @@ void TUidList::AddLine(std::string_view line) {
 }
 
 std::vector<std::string> TUidList::Finish() {
-    std::unordered_map<std::string_view, int> uses;
-    for (const std::string& id : ids_)
-        if (!id.empty())
-            ++uses[id];
-    std::vector<std::string> result = ids_;
-    for (size_t i = 0; i < result.size(); ++i)
-        if (malformed_[i] || (!result[i].empty() && uses[ids_[i]] > 1))
-            result[i].clear();
-    return result;
+    // Ids given to more than one message: next to each other once sorted.
+    std::vector<std::pair<std::string_view, size_t>> sorted;
+    sorted.reserve(ids_.size());
+    for (size_t i = 0; i < ids_.size(); ++i)
+        if (!ids_[i].empty())
+            sorted.emplace_back(ids_[i], i);
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<bool> unusable = malformed_;
+    for (size_t k = 1; k < sorted.size(); ++k)
+        if (sorted[k].first == sorted[k - 1].first)
+            unusable[sorted[k].second] = unusable[sorted[k - 1].second] = true;
+    for (size_t i = 0; i < ids_.size(); ++i)
+        if (unusable[i])
+            ids_[i].clear();
+    return std::move(ids_);
 }
 
 } // namespace varnok

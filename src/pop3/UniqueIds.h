@@ -25,7 +25,7 @@ class TUidList {
   public:
     explicit TUidList(int count);
     void AddLine(std::string_view line);
-    // Ends the list: ids given twice are dropped.
+    // Ends the list and hands it over (once): ids given twice are dropped.
     [[nodiscard]] std::vector<std::string> Finish();
 
   private:

@@ -31,9 +31,17 @@ TEST(SeenRecord, UtcTimesBothWays) {
     EXPECT_EQ(FormatUtcTime(0), "1970-01-01T00:00:00Z");
     EXPECT_EQ(FormatUtcTime(1797318902), "2026-12-15T07:15:02Z");
     EXPECT_EQ(ParseUtcTime("2026-12-15T07:15:02Z"), std::optional<std::time_t>(1797318902));
+    // Leap days as the calendar has them, each against the system's gmtime.
+    for (const char* leap : {"2028-02-29T23:59:59Z", "2000-02-29T00:00:00Z", "1972-02-29T12:00:00Z"}) {
+        const std::optional<std::time_t> time = ParseUtcTime(leap);
+        ASSERT_TRUE(time) << leap;
+        EXPECT_EQ(FormatUtcTime(*time), leap);
+    }
+    EXPECT_EQ(ParseUtcTime("1970-01-01T00:00:00Z"), std::optional<std::time_t>(0));
     for (const char* bad :
          {"", "2026-12-15 07:15:02Z", "2026-12-15T07:15:02", "2026-02-31T00:00:00Z", "2026-13-01T00:00:00Z",
-          "2026-12-15T24:00:00Z", "1969-12-31T23:59:59Z", "2026-12-15T07:15:0xZ", "+026-12-15T07:15:02Z"})
+          "2026-12-15T24:00:00Z", "1969-12-31T23:59:59Z", "2026-02-29T00:00:00Z", "2100-02-29T00:00:00Z",
+          "2026-12-15T07:15:0xZ", "+026-12-15T07:15:02Z"})
         EXPECT_EQ(ParseUtcTime(bad), std::nullopt) << bad;
 }
 
