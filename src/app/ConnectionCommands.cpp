@@ -149,8 +149,11 @@ TConnectResult TConnectionCommands::ConnectAndCount() {
         dialogs_.ShowMessage(Utf8ToCp1251("Нет почты"));
         return {TConnectOutcome::Empty, count};
     }
-    if (record != nullptr)
+    if (record != nullptr) {
+        if (beforeIds_)
+            beforeIds_(count);
         ReadSeenMessages(std::move(record), count, idsAhead);
+    }
     return {TConnectOutcome::Counted, count};
 }
 
@@ -224,14 +227,28 @@ void TConnectionCommands::ReadSeenMessages(std::unique_ptr<TSeenRecord> record, 
 }
 
 void TConnectionCommands::Connect(TConnectResult& result) {
-    result = ConnectAndCount();
-    if (result.Outcome != TConnectOutcome::Counted || mailbox_ == nullptr)
+    if (mailbox_ == nullptr) {
+        result = ConnectAndCount();
+        return;
+    }
+    TMessageRowSink& rows = mailbox_->MessageRows();
+    TMessageList list(*pop3_, dialogs_, rows);
+    {
+        // The headers are asked for while the ids come.
+        beforeIds_ = [&list](int count) { list.SendFirstWindow(count); };
+        struct TReset {
+            std::function<void(int)>& hook;
+            ~TReset() { hook = nullptr; }
+        } reset{beforeIds_};
+        result = ConnectAndCount();
+    }
+    if (result.Outcome != TConnectOutcome::Counted)
         return;
     // The list afresh, then the window. An error of the header retrieval
     // ends the command here, in the error box, with the window not shown.
-    TMessageRowSink& rows = mailbox_->MessageRows();
     rows.ClearMessageRows();
-    const bool whole = TMessageList(*pop3_, dialogs_, rows, seen_.get()).FillMessageList(result.Count);
+    list.SetSeen(seen_.get());
+    const bool whole = list.FillMessageList(result.Count);
     if (closing_) {
         result.Outcome = TConnectOutcome::Closed;
         return;

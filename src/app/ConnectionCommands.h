@@ -11,6 +11,7 @@
 #include "app/UserDialogs.h"
 #include "pop3/Pop3Client.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -146,6 +147,9 @@ class TConnectionCommands {
     std::optional<TTlsSettings> tls_;
     int messageCount_ = 0;
     std::string seenFolder_;
+    // Runs after the count, before the ids are read (the listing sends its
+    // first commands ahead there).
+    std::function<void(int count)> beforeIds_;
     std::unique_ptr<TSeenMessages> seen_;
 };
 

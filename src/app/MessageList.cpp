@@ -66,10 +66,8 @@ bool TMessageList::FillMessageList(int count) {
 bool TMessageList::FillRows(int count) {
     // One message object serves every message.
     TIdMessage message;
-    // The first message whose TOP and LIST have not been sent ahead.
-    int next = 1;
     for (int number = 1; number <= count; ++number) {
-        SendAhead(next, count);
+        SendAhead(next_, count);
         message.Clear();
         pop3_.RetrieveMsgHeader(number, message);
         // A folded header shows whole: its continuation lines are part of

@@ -35,6 +35,12 @@ class TMessageList {
     // still due are read and dropped (or the connection closed), so the
     // session is in step for the next command.
     bool FillMessageList(int count);
+    // Sends the first window of TOP and LIST ahead (when the session
+    // pipelines) before the caller reads a reply still due, such as UIDL's:
+    // the server goes on to the headers without waiting for the next write.
+    void SendFirstWindow(int count) { SendAhead(next_, count); }
+    // The stored icon from now on follows `seen`.
+    void SetSeen(const TSeenMessages* seen) { seen_ = seen; }
 
     // Commands (TOP and LIST, two per message) on their way at most.
     static constexpr size_t ListingWindow = TIdPOP3::MaxCommandsAhead;
@@ -48,6 +54,8 @@ class TMessageList {
     TUserDialogs& dialogs_;
     TMessageRowSink& rows_;
     const TSeenMessages* seen_;
+    // The first message whose TOP and LIST have not been sent ahead.
+    int next_ = 1;
 };
 
 } // namespace varnok

@@ -334,6 +334,32 @@ TEST_F(SeenFetchTest, ListSaysWhichMessagesWereStored) {
     EXPECT_TRUE(server_->WaitDone());
 }
 
+// With pipelining the count and the ids go out together, and the first
+// headers are asked for before the ids are read: this server answers UIDL
+// only once they have come.
+TEST_F(SeenFetchTest, ListAsksForTheHeadersWhileTheIdsCome) {
+    server_ = std::make_unique<TScriptedPop3Server>();
+    server_->SendLine("+OK ready").Reply("CAPA", "-ERR").LoginPipelining("u", "p");
+    server_->Expect("STAT").Expect("UIDL").Send("+OK 2 200\r\n");
+    for (int n = 1; n <= 2; ++n)
+        server_->Expect("TOP " + std::to_string(n) + " 0").Expect("LIST " + std::to_string(n));
+    server_->Send("+OK\r\n1 a1\r\n2 b2\r\n.\r\n");
+    for (int n = 1; n <= 2; ++n) {
+        const std::string number = std::to_string(n);
+        server_->Send("+OK\r\nSubject: s" + number + "\r\n\r\n.\r\n+OK " + number + " 10\r\n");
+    }
+    server_->Reply("QUIT", "+OK");
+    Start();
+    WriteRecord({"a1\t2026-12-01T10:00:00Z\t/old/one"});
+
+    EXPECT_EQ(RunList(ParseCliOptions(Options("list", {"--timeout", "5"})), "p", out_, err_), ExitListed);
+
+    EXPECT_EQ(OutputLines(out_.str()), (TLines{"1\t\t\ts1\t\t10\t\tstored", "2\t\t\ts2\t\t10\t\tnew"}));
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_TRUE(server_->WaitDone());
+    EXPECT_EQ(server_->Mismatches(), TLines{});
+}
+
 // One process at a time: a record in use stops the connect before the
 // server is asked for anything, with a message that says why.
 TEST_F(SeenFetchTest, ARecordInUseStopsTheConnectWithAMessage) {
