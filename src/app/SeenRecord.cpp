@@ -89,7 +89,7 @@ std::optional<std::time_t> ParseUtcTime(std::string_view text) {
         minute < 0 || minute > 59 || second < 0 || second > 60)
         return std::nullopt;
     const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-    return static_cast<std::time_t>(days * 86400 + hour * 3600 + minute * 60 + second);
+    return static_cast<std::time_t>(days * 86400 + int64_t{hour} * 3600 + int64_t{minute} * 60 + second);
 }
 
 TSeenRecord::TSeenRecord(std::string path, int lockWaitMs, bool readNow) : path_(std::move(path)) {
