@@ -5,12 +5,10 @@
 #include "app/ErrorText.h"
 #include "app/MessageList.h"
 #include "platform/Cp1251.h"
+#include "platform/FileUtils.h"
 #include "platform/IdleHook.h"
 #include "platform/StrUtils.h"
 
-#include "platform/FileUtils.h"
-
-#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <sys/stat.h>
@@ -76,7 +74,7 @@ TConnectResult TConnectionCommands::Button1Click() {
     return result;
 }
 
-TConnectResult TConnectionCommands::ConnectAndCount() {
+TConnectResult TConnectionCommands::ConnectAndCount(const std::function<void(int count)>& beforeIds) {
     TIdPOP3& pop3 = *pop3_;
     // QUIT first, so that deletions marked in the old session take effect.
     if (pop3.IsConnected())
@@ -150,8 +148,8 @@ TConnectResult TConnectionCommands::ConnectAndCount() {
         return {TConnectOutcome::Empty, count};
     }
     if (record != nullptr) {
-        if (beforeIds_)
-            beforeIds_(count);
+        if (beforeIds)
+            beforeIds(count);
         ReadSeenMessages(std::move(record), count, idsAhead);
     }
     return {TConnectOutcome::Counted, count};
@@ -203,26 +201,13 @@ void TConnectionCommands::ReadSeenMessages(std::unique_ptr<TSeenRecord> record, 
     std::optional<std::vector<std::string>> ids;
     if (idsAhead || UidlOffered())
         ids = pop3_->RetrieveUidls(count);
-    if (!ids) {
-        if (mailbox_ != nullptr)
-            mailbox_->AddMemoLine(
-                Utf8ToCp1251("Сервер не сообщает идентификаторы писем: все письма считаются новыми"));
-    }
-    // Only a list with every message's id tells which ids have gone; none
-    // has when each of the record's is a message's here.
-    const bool wholeList =
-        ids && std::none_of(ids->begin(), ids->end(), [](const std::string& id) { return id.empty(); });
+    if (!ids && mailbox_ != nullptr)
+        mailbox_->AddMemoLine(
+            Utf8ToCp1251("Сервер не сообщает идентификаторы писем: все письма считаются новыми"));
     seen_ = std::make_unique<TSeenMessages>(std::move(record), std::move(ids));
-    const int stored = count - seen_->NewCount(count);
-    if (wholeList && static_cast<size_t>(stored) != seen_->Record().Size()) {
-        std::vector<std::string> onServer;
-        onServer.reserve(static_cast<size_t>(count));
-        for (int number = 1; number <= count; ++number)
-            onServer.push_back(seen_->Id(number));
-        seen_->Record().KeepOnly(onServer);
-    }
+    seen_->ForgetIdsGone();
     if (mailbox_ != nullptr)
-        mailbox_->SetStatusText(Utf8ToCp1251("Новых писем: ") + IntToStr(count - stored) +
+        mailbox_->SetStatusText(Utf8ToCp1251("Новых писем: ") + IntToStr(seen_->NewCount(count)) +
                                 Utf8ToCp1251(" из ") + IntToStr(count));
 }
 
@@ -233,15 +218,8 @@ void TConnectionCommands::Connect(TConnectResult& result) {
     }
     TMessageRowSink& rows = mailbox_->MessageRows();
     TMessageList list(*pop3_, dialogs_, rows);
-    {
-        // The headers are asked for while the ids come.
-        beforeIds_ = [&list](int count) { list.SendFirstWindow(count); };
-        struct TReset {
-            std::function<void(int)>& hook;
-            ~TReset() { hook = nullptr; }
-        } reset{beforeIds_};
-        result = ConnectAndCount();
-    }
+    // The headers are asked for while the ids come.
+    result = ConnectAndCount([&list](int count) { list.SendFirstWindow(count); });
     if (result.Outcome != TConnectOutcome::Counted)
         return;
     // The list afresh, then the window. An error of the header retrieval

@@ -91,8 +91,10 @@ class TConnectionCommands {
     // when the mailbox holds messages and the session is open; NotCounted or
     // Empty when the user has been told why ("Нет почты", "Число писем
     // неизвестно", ...). Failures it does not handle itself pass to the
-    // caller.
-    TConnectResult ConnectAndCount();
+    // caller. With a seen folder, `beforeIds` runs after the count and
+    // before the ids are read (the listing sends its first commands ahead
+    // there).
+    TConnectResult ConnectAndCount(const std::function<void(int count)>& beforeIds = {});
     // The number of messages at the last successful count, kept when a later
     // count fails; the listing and the fetch go that far at most.
     [[nodiscard]] int MessageCount() const { return messageCount_; }
@@ -147,9 +149,6 @@ class TConnectionCommands {
     std::optional<TTlsSettings> tls_;
     int messageCount_ = 0;
     std::string seenFolder_;
-    // Runs after the count, before the ids are read (the listing sends its
-    // first commands ahead there).
-    std::function<void(int count)> beforeIds_;
     std::unique_ptr<TSeenMessages> seen_;
 };
 

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/SeenMessages.h"
 
+#include <algorithm>
+
 namespace varnok {
 
 TSeenMessages::TSeenMessages(std::unique_ptr<TSeenRecord> record, std::optional<std::vector<std::string>> ids)
@@ -46,6 +48,15 @@ void TSeenMessages::RecordStored(int number, std::time_t when, const std::string
     record_->Add(id, when, folder);
     if (const TSeenEntry* entry = record_->Find(id))
         firstStored_[static_cast<size_t>(number - 1)] = entry->FirstStored;
+}
+
+void TSeenMessages::ForgetIdsGone() {
+    if (!ids_ || std::any_of(ids_->begin(), ids_->end(), [](const std::string& id) { return id.empty(); }))
+        return;
+    const auto stored = static_cast<size_t>(std::count_if(firstStored_.begin(), firstStored_.end(),
+                                                          [](const auto& time) { return time.has_value(); }));
+    if (stored != record_->Size())
+        record_->KeepOnly(*ids_);
 }
 
 } // namespace varnok

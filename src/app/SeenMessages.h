@@ -36,6 +36,10 @@ class TSeenMessages {
     // its id enters the record, which is written out at once
     // (ESeenRecordError when it cannot be). Without an id nothing happens.
     void RecordStored(int number, std::time_t when, const std::string& folder);
+    // Drops from the record the ids no longer on the server. Only a list
+    // that gave every message its own id tells which those are; nothing is
+    // written when each of the record's ids is a message's here.
+    void ForgetIdsGone();
 
     [[nodiscard]] TSeenRecord& Record() { return *record_; }
 

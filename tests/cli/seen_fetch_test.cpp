@@ -125,6 +125,17 @@ class SeenFetchTest : public ::testing::Test {
         server_->Expect("RETR " + number)
             .Send("+OK\r\n" + test::DotStuffed("From: a\r\nSubject: m" + number + "\r\n\r\nbody\r\n"));
     }
+    // Three messages with ids a1, b2 and c3, of which 2 and 3 are fetched;
+    // the server started.
+    void ThreeMessagesTheLastTwoFetched() {
+        server_->Reply("STAT", "+OK 3 300");
+        server_->Expect("UIDL").Send("+OK\r\n1 a1\r\n2 b2\r\n3 c3\r\n.\r\n");
+        server_->Reply("LIST", "-ERR");
+        Retr(2);
+        Retr(3);
+        server_->Reply("QUIT", "+OK");
+        Start();
+    }
     // The folder message n goes to, and its path in the record.
     static std::string Folder(int n) { return "_OT_a_O_m" + std::to_string(n) + "_DATE_"; }
     std::string StoredLine(int n) const {
@@ -166,13 +177,7 @@ class SeenFetchTest : public ::testing::Test {
 };
 
 TEST_F(SeenFetchTest, FetchNewStoresWhatTheRecordLacksAndRecordsIt) {
-    server_->Reply("STAT", "+OK 3 300");
-    server_->Expect("UIDL").Send("+OK\r\n1 a1\r\n2 b2\r\n3 c3\r\n.\r\n");
-    server_->Reply("LIST", "-ERR");
-    Retr(2);
-    Retr(3);
-    server_->Reply("QUIT", "+OK");
-    Start();
+    ThreeMessagesTheLastTwoFetched();
     WriteRecord({"a1\t2026-12-01T10:00:00Z\t/old/one"});
 
     EXPECT_EQ(Fetch({"new"}), ExitFetched);
@@ -275,13 +280,7 @@ TEST_F(SeenFetchTest, KeepDaysDeletesWhatTheRecordHasHadLongerAndNothingElse) {
 
 // Damaged lines are named and left out; the rest of the record is used.
 TEST_F(SeenFetchTest, ADamagedRecordLineIsNamedAndTheRestUsed) {
-    server_->Reply("STAT", "+OK 3 300");
-    server_->Expect("UIDL").Send("+OK\r\n1 a1\r\n2 b2\r\n3 c3\r\n.\r\n");
-    server_->Reply("LIST", "-ERR");
-    Retr(2);
-    Retr(3);
-    server_->Reply("QUIT", "+OK");
-    Start();
+    ThreeMessagesTheLastTwoFetched();
     WriteRecord({"a1\t2026-12-01T10:00:00Z\t/old/one", "b2 without fields", "c3\tyesterday\t/old/three"});
 
     EXPECT_EQ(Fetch({"new"}), ExitFetched);
