@@ -15,6 +15,7 @@ run_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libssl-dev openssl ca-certificates
+  libgsasl-dev qtkeychain-qt6-dev
   dovecot-core dovecot-pop3d
 )
 test_packages=(
@@ -22,6 +23,7 @@ test_packages=(
   libbenchmark-dev mpop time bc python3
   clang libclang-rt-14-dev clang-tidy clang-format
   dpkg-dev file desktop-file-utils appstream
+  dbus-daemon gnome-keyring
 )
 case "$what" in
   run) packages=("${run_packages[@]}") ;;
