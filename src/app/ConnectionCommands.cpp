@@ -87,6 +87,8 @@ TConnectResult TConnectionCommands::ConnectAndCount(const std::function<void(int
         ApplyServerChoice(pop3, pop3.Host, pop3.Port, *tls_);
     pop3.Username = fields_.UserText();
     pop3.Password = fields_.PasswordText();
+    pop3.Auth = login_.Auth;
+    pop3.OnCleartextPassword = [this](bool loopbackPeer) { return AllowCleartextPassword(loopbackPeer); };
     if (TIdPOP3::HasLineBreak(pop3.Username) || TIdPOP3::HasLineBreak(pop3.Password)) {
         dialogs_.ShowMessage(Utf8ToCp1251("Имя пользователя и пароль не могут содержать перевод строки"));
         return {TConnectOutcome::NotCounted, 0};
@@ -101,8 +103,10 @@ TConnectResult TConnectionCommands::ConnectAndCount(const std::function<void(int
         try {
             if (tls_) {
                 OpenSecureSession(pop3, *tls_, dialogs_);
-                if (mailbox_ != nullptr)
+                if (mailbox_ != nullptr) {
                     mailbox_->AddStatusLine(SecurityStatusLine(pop3));
+                    mailbox_->AddStatusLine(LoginStatusLine(pop3));
+                }
             } else {
                 pop3.OpenSession();
             }
@@ -110,8 +114,12 @@ TConnectResult TConnectionCommands::ConnectAndCount(const std::function<void(int
             // The certificate's own box has said why.
         } catch (const ETlsError& e) {
             dialogs_.ShowMessage(TlsFailureText(e));
+        } catch (const EIdCleartextRefused&) {
+            // The user said no, or the refusal has been explained.
+        } catch (const EIdLoginRefused& e) {
+            dialogs_.ShowMessage(LoginFailureText(e.ServerText));
         } catch (const std::exception&) {
-            dialogs_.ShowMessage(Utf8ToCp1251("Не могу подключиться к серверу"));
+            dialogs_.ShowMessage(LoginFailureText(""));
         }
     }
 
@@ -153,6 +161,29 @@ TConnectResult TConnectionCommands::ConnectAndCount(const std::function<void(int
         ReadSeenMessages(std::move(record), count, idsAhead);
     }
     return {TConnectOutcome::Counted, count};
+}
+
+bool TConnectionCommands::AllowCleartextPassword(bool loopbackPeer) {
+    if (login_.CleartextAllowed || (loopbackPeer && login_.TrustLoopback))
+        return true;
+    if (login_.CleartextFile.empty()) {
+        dialogs_.ShowMessage(CleartextRefusalText());
+        return false;
+    }
+    const TCleartextHosts hosts(login_.CleartextFile);
+    const std::string& host = pop3_->Host;
+    if (hosts.Allowed(host))
+        return true;
+    if (!dialogs_.Confirm(CleartextQuestion()))
+        return false;
+    try {
+        hosts.Allow(host);
+    } catch (const std::exception&) {
+        // Allowed for this connection all the same; the user learns that
+        // the answer will not be remembered.
+        dialogs_.ShowMessage(Utf8ToCp1251("Не могу сохранить файл ") + Utf8ToCp1251(login_.CleartextFile));
+    }
+    return true;
 }
 
 bool TConnectionCommands::OpenSeenRecord(std::unique_ptr<TSeenRecord>& record) {

@@ -5,6 +5,7 @@
 // status lines, and the question before the dialog closes.
 
 #include "app/ConnectionSecurity.h"
+#include "app/LoginSettings.h"
 #include "app/MailboxWindow.h"
 #include "app/NetworkWait.h"
 #include "app/SeenMessages.h"
@@ -70,6 +71,10 @@ class TConnectionCommands {
     // clear one of RFC 1939 alone, without CAPA.
     void SetTlsSettings(std::optional<TTlsSettings> settings) { tls_ = std::move(settings); }
 
+    // How the connections log in from now on (TLoginSettings); before any
+    // call: with a password, never in the clear to another machine.
+    void SetLoginSettings(TLoginSettings settings) { login_ = std::move(settings); }
+
     // Remembers what was fetched in the folder `iniDir` (Windows-1251; its
     // Seen folder holds a record per server and user): each count is then
     // followed by UIDL and the account's record is opened, locked for the
@@ -126,6 +131,9 @@ class TConnectionCommands {
     };
 
     void Connect(TConnectResult& result);
+    // Whether the password may go out readable to the session's host
+    // (asked, remembered or refused as the login settings say).
+    bool AllowCleartextPassword(bool loopbackPeer);
     // Takes the account's record (its lock) before the connection; false
     // when it cannot be used (the error box has said why).
     bool OpenSeenRecord(std::unique_ptr<TSeenRecord>& record);
@@ -147,6 +155,7 @@ class TConnectionCommands {
     TMailboxWindow* mailbox_ = nullptr;
     std::unique_ptr<TIdPOP3> pop3_;
     std::optional<TTlsSettings> tls_;
+    TLoginSettings login_;
     int messageCount_ = 0;
     std::string seenFolder_;
     std::unique_ptr<TSeenMessages> seen_;

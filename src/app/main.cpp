@@ -46,6 +46,7 @@ int main(int argc, char* argv[]) {
     // trust are kept in the settings folder.
     form2->Commands().SetTlsSettings(WindowTlsSettings(IniDir));
     form2->Commands().SetSeenFolder(IniDir);
+    form2->Commands().SetLoginSettings(WindowLoginSettings(IniDir));
 
     auto form1 = std::make_unique<TForm1>(networkWait);
     Form1 = form1.get();

@@ -231,6 +231,26 @@ bool TIdTCPClient::TlsActive() const {
     return tls_ != nullptr;
 }
 
+bool TIdTCPClient::PeerIsLoopback() const {
+    if (socket_ < 0)
+        return false;
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(socket_, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        return false;
+    if (peer.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&peer);
+        return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
+    }
+    if (peer.ss_family == AF_INET6) {
+        const in6_addr& address = reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_addr;
+        if (IN6_IS_ADDR_LOOPBACK(&address))
+            return true;
+        return IN6_IS_ADDR_V4MAPPED(&address) && address.s6_addr[12] == 127;
+    }
+    return false;
+}
+
 std::string TIdTCPClient::TlsProtocol() const {
     return tls_ ? tls_->Protocol() : std::string();
 }

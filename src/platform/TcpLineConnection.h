@@ -107,6 +107,10 @@ class TIdTCPClient {
     // so do bytes the server sent before the handshake and nobody has read.
     void StartTLS();
     [[nodiscard]] bool TlsActive() const;
+    // Whether the open connection's peer is this machine's loopback
+    // (127.0.0.0/8, ::1, or IPv4 loopback mapped into IPv6): what crosses it
+    // never leaves the machine. False without a connection.
+    [[nodiscard]] bool PeerIsLoopback() const;
     // "TLS 1.3" and the cipher suite's name; empty without TLS.
     [[nodiscard]] std::string TlsProtocol() const;
     [[nodiscard]] std::string TlsCipher() const;

@@ -319,6 +319,12 @@ std::string TIdPOP3::ApopDigest(const std::string& timestamp, const std::string&
     return text;
 }
 
+EIdLoginRefused::EIdLoginRefused(const std::string& serverText)
+    : EIdProtocolReplyError(TIdPOP3::ReplyErr, serverText), ServerText(serverText) {}
+
+EIdAuthNotOffered::EIdAuthNotOffered(std::string_view mechanism)
+    : EIdException("The server does not offer " + std::string(mechanism) + ".") {}
+
 void TIdPOP3::OpenSession(int timeout) {
     // Sent as they are, a line break would end USER, PASS or APOP early and
     // make the rest commands of their own.
@@ -327,6 +333,7 @@ void TIdPOP3::OpenSession(int timeout) {
     // A connect failure has closed the socket already.
     OpenTcp(timeout);
     capabilities_ = TPop3Capabilities();
+    loginMechanism_.clear();
     pipelining_ = false;
     ForgetPending();
     replyInDoubt_ = false;
@@ -339,15 +346,9 @@ void TIdPOP3::OpenSession(int timeout) {
         const std::string greeting = lastReply_.Text.Empty() ? std::string() : lastReply_.Text[0];
         if (UseTLS == TIdTlsMode::StartTlsIfOffered || UseTLS == TIdTlsMode::StartTlsRequired)
             NegotiateStls();
-        if (APOP) {
-            const std::string timestamp = ApopTimestamp(greeting);
-            if (timestamp.empty())
-                throw EIdException("Server do not support APOP (no timestamp)");
-            SendCommand("APOP " + Username + " " + ApopDigest(timestamp, Password), ReplyOk);
-        } else {
-            SendCommand("USER " + Username, ReplyOk);
-            SendCommand("PASS " + Password, ReplyOk);
-        }
+        else if (UseTLS == TIdTlsMode::Implicit || Auth != TIdAuthKind::Password)
+            ReadCapabilities();
+        LogIn(greeting);
         // Servers may offer more once the user is known (RFC 2449).
         if (PipelineWhenOffered) {
             // The login's reply stays the session's last one.
@@ -364,6 +365,97 @@ void TIdPOP3::OpenSession(int timeout) {
         } catch (...) {
         }
         throw;
+    }
+}
+
+void TIdPOP3::LogIn(const std::string& greeting) {
+    const std::optional<TSaslMechanism> mechanism =
+        ChooseSaslMechanism(OfferedSaslMechanisms(capabilities_), Auth, APOP);
+    if (mechanism) {
+        if (SendsPassword(*mechanism))
+            CheckPasswordMayGo();
+        AuthenticateSasl(*mechanism);
+        loginMechanism_ = SaslMechanismName(*mechanism);
+        return;
+    }
+    if (Auth != TIdAuthKind::Password)
+        throw EIdAuthNotOffered(Auth == TIdAuthKind::XOAuth2
+                                    ? SaslMechanismName(TSaslMechanism::XOAuth2)
+                                    : SaslMechanismName(TSaslMechanism::OAuthBearer));
+    if (APOP) {
+        const std::string timestamp = ApopTimestamp(greeting);
+        if (timestamp.empty())
+            throw EIdException("Server do not support APOP (no timestamp)");
+        SendLoginCommand("APOP " + Username + " " + ApopDigest(timestamp, Password));
+        loginMechanism_ = "APOP";
+        return;
+    }
+    CheckPasswordMayGo();
+    SendLoginCommand("USER " + Username);
+    SendLoginCommand("PASS " + Password);
+    loginMechanism_ = "USER/PASS";
+}
+
+void TIdPOP3::CheckPasswordMayGo() {
+    if (TlsActive() || !OnCleartextPassword)
+        return;
+    if (!OnCleartextPassword(PeerIsLoopback()))
+        throw EIdCleartextRefused();
+}
+
+void TIdPOP3::SendLoginCommand(const std::string& text) {
+    if (SendCommand(text, -1) == ReplyErr)
+        throw EIdLoginRefused(lastReply_.Text.Empty() ? std::string() : lastReply_.Text[0]);
+}
+
+void TIdPOP3::AuthenticateSasl(TSaslMechanism mechanism) {
+    TSaslExchange exchange(mechanism, Username, Password, Host, Port);
+    std::string command = "AUTH " + std::string(SaslMechanismName(mechanism));
+    std::optional<std::string> initial = exchange.InitialResponse();
+    if (initial) {
+        // An empty initial response is "=" (RFC 5034).
+        const std::string argument = initial->empty() ? "=" : *initial;
+        if (command.size() + 1 + argument.size() + 2 <= MaxCommandBytes) {
+            command += " " + argument;
+            initial.reset();
+        }
+    }
+    WriteLine(command);
+    for (int challenges = 0;; ++challenges) {
+        replyInDoubt_ = true;
+        const std::string line = ReadNonBlankLine();
+        // "+" and a space (or nothing) is a challenge; "+OK" and "-ERR" end
+        // the exchange.
+        if (line.front() == '+' && (line.size() == 1 || line[1] == ' ')) {
+            if (challenges == MaxSaslChallenges) {
+                WriteLine("*");
+                throw ESaslError("SASL: the server sends challenges without end");
+            }
+            std::string response;
+            try {
+                response = initial ? *std::exchange(initial, std::nullopt)
+                                   : exchange.Respond(Trim(std::string_view(line).substr(1)));
+            } catch (const ESaslError&) {
+                // The server answers the cancel with "-ERR"; the session is
+                // closed after it all the same.
+                WriteLine("*");
+                throw;
+            }
+            WriteLine(response);
+            continue;
+        }
+        lastReply_ = ParseStatusLine(line);
+        ClassifyReply(lastReply_);
+        replyInDoubt_ = false;
+        if (lastReply_.NumericCode == ReplyErr)
+            throw EIdLoginRefused(lastReply_.Text.Empty() ? std::string() : lastReply_.Text[0]);
+        // SCRAM proves the server as well: a server that says yes without
+        // its proof is not the one that knows the password.
+        if (!exchange.Complete() &&
+            (mechanism == TSaslMechanism::ScramSha256 || mechanism == TSaslMechanism::ScramSha1))
+            throw ESaslError("SASL " + std::string(SaslMechanismName(mechanism)) +
+                             ": the server accepted the login without proving that it knows the password");
+        return;
     }
 }
 

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Varnok developers
 // SPDX-License-Identifier: MIT
 #pragma once
-// POP3 client (RFC 1939): session opening with USER/PASS or APOP, STAT, LIST,
+// POP3 client (RFC 1939): session opening with SASL (RFC 5034), APOP or
+// USER/PASS, STAT, LIST,
 // DELE and QUIT over the line connection. Every reply is classified as
 // "+OK" (ReplyOk) or "-ERR" (ReplyErr). With a server that lists PIPELINING
 // (RFC 2449), TOP, LIST and RETR can be sent ahead of their replies.
@@ -9,6 +10,7 @@
 #include "platform/TlsSession.h"
 #include "pop3/Pop3Capabilities.h"
 #include "pop3/Pop3Reply.h"
+#include "pop3/SaslLogin.h"
 #include "reception/MessageClient.h"
 #include "reception/ReceptionLimits.h"
 
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +38,27 @@ enum class TIdTlsMode {
 class EIdStlsNotOffered : public ETlsError {
   public:
     EIdStlsNotOffered() : ETlsError("The server does not offer STLS.") {}
+};
+
+// The server refused the login (USER, PASS, APOP or AUTH answered "-ERR").
+// ServerText: the first line of the server's reason, as it sent it.
+class EIdLoginRefused : public EIdProtocolReplyError {
+  public:
+    explicit EIdLoginRefused(const std::string& serverText);
+    std::string ServerText;
+};
+
+// The user would not let the password cross a connection without TLS: the
+// login stopped before any of it was sent.
+class EIdCleartextRefused : public EIdException {
+  public:
+    EIdCleartextRefused() : EIdException("The password was not sent in the clear.") {}
+};
+
+// A token was to be used and the server does not list its mechanism.
+class EIdAuthNotOffered : public EIdException {
+  public:
+    explicit EIdAuthNotOffered(std::string_view mechanism);
 };
 
 // RETR's reply went past its size bound (TIdPOP3::RetrSizeBound); the
@@ -67,7 +91,14 @@ class TIdPOP3 : public TIdMessageClient {
 
     bool APOP = false;
     std::string Username;
+    // The password, or the access token when Auth names a token mechanism.
     std::string Password;
+    TIdAuthKind Auth = TIdAuthKind::Password;
+    // Asked before the password would go out readable (USER/PASS, AUTH
+    // PLAIN or LOGIN) on a connection without TLS, told whether the peer is
+    // this machine's loopback (PeerIsLoopback); false stops the login with
+    // EIdCleartextRefused before any of it is sent. Unset: it goes out.
+    std::function<bool(bool loopbackPeer)> OnCleartextPassword;
     TIdTlsMode UseTLS = TIdTlsMode::Plain;
     // Ask for the capabilities after the login and send commands ahead when
     // the server lists PIPELINING; false: RFC 1939 alone, one at a time.
@@ -107,15 +138,32 @@ class TIdPOP3 : public TIdMessageClient {
     // negative size is not known.
     [[nodiscard]] uint64_t RetrSizeBound(int64_t expectedSize) const;
 
+    // A SASL exchange may take this many challenges; a server that goes on
+    // is cancelled ("*") and the login fails.
+    static constexpr int MaxSaslChallenges = 8;
+    // The longest command line with its CR LF (RFC 2449): an initial
+    // response that would make AUTH longer is sent after the server's
+    // empty challenge instead (RFC 5034).
+    static constexpr size_t MaxCommandBytes = 255;
+
     // Connects, reads the greeting and logs in. A user name or password with
     // a CR or LF raises EIdException before anything is sent. A failure after
     // the socket opened sends QUIT, closes the connection and passes the same
     // exception on. With UseTLS: TLS first (Implicit), or after the greeting
     // CAPA, STLS, the handshake and CAPA again (RFC 2595), before the login;
     // a failed TLS closes the connection, so neither QUIT nor the login goes out.
+    // Without TLS from the start the capabilities are read before the login
+    // too, as they are with Implicit TLS or a token (Plain mode with a
+    // password keeps to RFC 1939). The login: the strongest SASL mechanism
+    // both sides have (ChooseSaslMechanism), else APOP when asked for, else
+    // USER and PASS; a token needs its mechanism listed (EIdAuthNotOffered).
+    // A refusal raises EIdLoginRefused, never a weaker second try.
     // After the login CAPA (with PipelineWhenOffered): what the server lists
     // once the user is known; "-ERR" lists nothing and the session goes on.
     void OpenSession(int timeout = -1);
+    // How the last session logged in: a SASL mechanism's name, "APOP" or
+    // "USER/PASS"; empty before a login.
+    [[nodiscard]] const std::string& LoginMechanism() const { return loginMechanism_; }
     // What the server listed at the session's last CAPA; none without one.
     const TPop3Capabilities& Capabilities() const { return capabilities_; }
     // QUIT when connected (its reply is not read), then closes the connection.
@@ -233,6 +281,14 @@ class TIdPOP3 : public TIdMessageClient {
 
     // CAPA into capabilities_; a server that does not know it lists nothing.
     void ReadCapabilities();
+    // The login after the greeting (and STLS), see OpenSession.
+    void LogIn(const std::string& greeting);
+    void AuthenticateSasl(TSaslMechanism mechanism);
+    // Raises EIdCleartextRefused when the password would go out readable
+    // and OnCleartextPassword says no.
+    void CheckPasswordMayGo();
+    // Sends a login command; "-ERR" raises EIdLoginRefused.
+    void SendLoginCommand(const std::string& text);
     // CAPA, and STLS with the handshake when the server lists it (or raises
     // when the mode requires it).
     void NegotiateStls();
@@ -267,6 +323,7 @@ class TIdPOP3 : public TIdMessageClient {
 
     TIdRFCReply lastReply_;
     TPop3Capabilities capabilities_;
+    std::string loginMechanism_;
     bool pipelining_ = false;
     std::deque<TPendingCommand> pending_;
     // Commands sent ahead and not written yet, joined by CR LF.

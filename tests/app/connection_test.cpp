@@ -148,7 +148,7 @@ TEST_F(ConnectionTest, WrongPasswordCannotConnectAndTheCountIsUnknown) {
 
     EXPECT_EQ(result.Outcome, TConnectOutcome::NotCounted);
     EXPECT_EQ(result.Count, 0);
-    EXPECT_EQ(dialogs_.Shown, TLines{"message: Не могу подключиться к серверу"});
+    EXPECT_EQ(dialogs_.Shown, TLines{"message: Не могу подключиться к серверу: authentication failed"});
     EXPECT_EQ(mailbox_.Memo, (TLines{kOpened, kMade, kClosing, kClosed, "Число писем неизвестно"}));
     EXPECT_EQ(commands_->MessageCount(), 0);
     EXPECT_EQ(mailbox_.Heading, "Подключился, в ящике 7 сообщений");

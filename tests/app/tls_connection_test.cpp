@@ -102,12 +102,16 @@ TEST_F(TlsConnectCommandTest, HostTextChoosesTheProtectionAndTheMemoSaysWhich) {
         std::string host;
         int port;
         bool protectedLine;
+        // The login line: RFC 1939 alone in pop3://, SASL where it is listed.
+        const char* login;
     };
     const TCase cases[] = {
-        {"pop3s:// with its port", "pop3s://localhost:" + std::to_string(server_->TlsPort()), 110, true},
-        {"a bare host: STLS, offered", "localhost", server_->Port(), true},
-        {"pop3:// is the clear although STLS is offered", "pop3://localhost", server_->Port(), false},
-        {"a bare host: STLS, not offered", "localhost", plain->Port(), false},
+        {"pop3s:// with its port", "pop3s://localhost:" + std::to_string(server_->TlsPort()), 110, true,
+         "Вход: PLAIN"},
+        {"a bare host: STLS, offered", "localhost", server_->Port(), true, "Вход: PLAIN"},
+        {"pop3:// is the clear although STLS is offered", "pop3://localhost", server_->Port(), false,
+         "Вход: USER/PASS"},
+        {"a bare host: STLS, not offered", "localhost", plain->Port(), false, "Вход: PLAIN"},
     };
     settings_.CaFile = pki_->CaFile();
     for (const TCase& c : cases) {
@@ -122,13 +126,14 @@ TEST_F(TlsConnectCommandTest, HostTextChoosesTheProtectionAndTheMemoSaysWhich) {
         EXPECT_EQ(dialogs_.Shown, TLines{});
         EXPECT_EQ(mailbox_.Opened, 1);
         EXPECT_EQ(mailbox_.Rows.Rows.size(), 1u);
-        ASSERT_EQ(mailbox_.Memo.size(), 4u);
+        ASSERT_EQ(mailbox_.Memo.size(), 5u);
         EXPECT_EQ(TLines(mailbox_.Memo.begin(), mailbox_.Memo.begin() + 3),
                   (TLines{kResolving, kOpened, kMade}));
         if (c.protectedLine)
             EXPECT_EQ(mailbox_.Memo[3], "Соединение защищено: TLS 1.3, " + commands->IdPOP31().TlsCipher());
         else
             EXPECT_EQ(mailbox_.Memo[3], kNotProtected);
+        EXPECT_EQ(mailbox_.Memo[4], c.login);
         EXPECT_EQ(commands->IdPOP31().TlsActive(), c.protectedLine);
         commands->IdPOP31().CloseSession();
     }

@@ -247,7 +247,8 @@ TEST(ListCommandTest, ExitStatusLinesAndMessages) {
          "",
          ExitIncomplete,
          {},
-         {"varnok-cli: Не могу подключиться к серверу", "varnok-cli: Число писем неизвестно"},
+         {"varnok-cli: Не могу подключиться к серверу: authentication failed",
+          "varnok-cli: Число писем неизвестно"},
          {"QUIT"}},
         {"refused count",
          [&](TScriptedPop3Server& s) { s.Reply(login, "+OK").CapaRefused().Reply("STAT", "-ERR locked"); },
@@ -399,9 +400,10 @@ TEST(ListCommandTest, VerboseAddsTheConnectionsStatusLines) {
     EXPECT_EQ(
         OutputLines(err.str()),
         (TLines{"varnok-cli: A connection is being opened", "varnok-cli: A connection has been made",
-                "varnok-cli: Соединение не защищено", "varnok-cli: Подключился, в ящике 0 сообщений",
-                "varnok-cli: The connection is being closed", "varnok-cli: The connection has been closed",
-                "varnok-cli: Отключился", "varnok-cli: Нет почты"}));
+                "varnok-cli: Соединение не защищено", "varnok-cli: Вход: USER/PASS",
+                "varnok-cli: Подключился, в ящике 0 сообщений", "varnok-cli: The connection is being closed",
+                "varnok-cli: The connection has been closed", "varnok-cli: Отключился",
+                "varnok-cli: Нет почты"}));
     EXPECT_TRUE(server.WaitDone());
 }
 

@@ -83,8 +83,9 @@ TEST_F(TlsGuiTest, MemoSaysTheConnectionIsProtectedAfterTheCertificateIsTrusted)
     EXPECT_NE(dialogs_.Shown[0].find(files.Fingerprint), std::string::npos) << dialogs_.Shown[0];
     EXPECT_TRUE(shown_);
     const TLines memo = MemoLines();
-    ASSERT_FALSE(memo.empty());
-    EXPECT_EQ(memo.back(), "Соединение защищено: TLS 1.3, " + form2_->IdPOP31().TlsCipher());
+    ASSERT_GE(memo.size(), 2u);
+    EXPECT_EQ(memo[memo.size() - 2], "Соединение защищено: TLS 1.3, " + form2_->IdPOP31().TlsCipher());
+    EXPECT_EQ(memo.back(), "Вход: PLAIN");
 }
 
 TEST_F(TlsGuiTest, WindowsStayLiveWhileTheHandshakeWaits) {
