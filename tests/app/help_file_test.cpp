@@ -82,6 +82,7 @@ TEST(ShippedHelpTest, ExplainsEveryMessageTheProgramShows) {
     const std::string html = ReadHelpFile(shippedHelp).Html;
     const char* const messages[] = {
         "Не могу подключиться к серверу",
+        "Сервер не поддерживает шифрование. Пароль будет передан открытым текстом.",
         "Нет почты",
         "Число писем неизвестно",
         "is not a valid integer value",

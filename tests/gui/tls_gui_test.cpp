@@ -91,10 +91,10 @@ TEST_F(TlsGuiTest, MemoSaysTheConnectionIsProtectedAfterTheCertificateIsTrusted)
 TEST_F(TlsGuiTest, WindowsStayLiveWhileTheHandshakeWaits) {
     const auto files = pki_->Server("slow", {"localhost"});
     // The server answers the handshake late, then the whole exchange at once:
-    // greeting, USER, PASS, the CAPA after the login refused and an empty
-    // mailbox.
+    // greeting, the CAPA before the login refused, USER, PASS, the CAPA after
+    // it refused too and an empty mailbox.
     TTlsLineServer server(files.Cert, files.Key);
-    server.DelayHandshake(800).Send("+OK ready\r\n+OK\r\n+OK\r\n-ERR\r\n+OK 0 0\r\n").Start();
+    server.DelayHandshake(800).Send("+OK ready\r\n-ERR\r\n+OK\r\n+OK\r\n-ERR\r\n+OK 0 0\r\n").Start();
     settings_.CaFile = pki_->CaFile();
     bool timerRan = false;
     QTimer::singleShot(300, form2_.get(), [&] { timerRan = !server.HandshakeCompleted(); });
@@ -104,7 +104,7 @@ TEST_F(TlsGuiTest, WindowsStayLiveWhileTheHandshakeWaits) {
     EXPECT_TRUE(timerRan) << "no events were processed during the handshake";
     EXPECT_EQ(dialogs_.Shown, TLines{"message: Нет почты"});
     ASSERT_TRUE(server.WaitDone());
-    EXPECT_EQ(server.Received(), (TLines{"USER me", "PASS pw", "CAPA", "STAT", "QUIT"}));
+    EXPECT_EQ(server.Received(), (TLines{"CAPA", "USER me", "PASS pw", "CAPA", "STAT", "QUIT"}));
 }
 
 } // namespace
