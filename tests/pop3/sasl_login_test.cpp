@@ -305,7 +305,7 @@ TEST(SaslLoginTest, TokensGoOnOneLineOrAfterTheChallengeAndFailuresAreAnswered) 
         const std::string auth = "AUTH " + std::string(SaslMechanismName(mechanism));
         server.SendLine("+OK ready").Expect("CAPA").Send(CapaWith("PLAIN XOAUTH2 OAUTHBEARER"));
         if (c.token.size() < 100)
-            server.Reply(auth + " " + response, c.answer);
+            server.Reply(std::string(auth).append(" ").append(response), c.answer);
         else
             server.Reply(auth, "+ ").Reply(response, c.answer);
         const bool loggedIn = std::string(c.answer) == "+OK";
