@@ -275,6 +275,20 @@ TEST(SaslLoginTest, ExchangesThatGoWrongAreCancelled) {
     }
 }
 
+TEST(SaslLoginTest, ScramServerThatSaysYesWithoutItsProofIsNotTrusted) {
+    TScriptedPop3Server server;
+    server.SendLine("+OK ready").Expect("CAPA").Send(CapaWith("SCRAM-SHA-256 PLAIN"));
+    // base64 of "n,,n=user,r=": the client's first message, its nonce unknown.
+    server.ExpectPrefix("AUTH SCRAM-SHA-256 biwsbj11c2VyLHI9").SendLine("+OK welcome").Expect("QUIT");
+    server.Start();
+    TIdPOP3 pop;
+    Configure(pop, server);
+    EXPECT_THROW(pop.OpenSession(), ESaslError);
+    ASSERT_TRUE(server.WaitDone());
+    EXPECT_EQ(server.Mismatches(), TLines{});
+    EXPECT_FALSE(pop.IsConnected());
+}
+
 TEST(SaslLoginTest, TokensGoOnOneLineOrAfterTheChallengeAndFailuresAreAnswered) {
     struct {
         const char* name;

@@ -61,6 +61,11 @@ TScriptedPop3Server& TScriptedPop3Server::Expect(std::string line) {
     return *this;
 }
 
+TScriptedPop3Server& TScriptedPop3Server::ExpectPrefix(std::string prefix) {
+    script_.push_back({TStepKind::ExpectPrefix, std::move(prefix)});
+    return *this;
+}
+
 TScriptedPop3Server& TScriptedPop3Server::Reply(std::string command, const std::string& replyLine) {
     return Expect(std::move(command)).SendLine(replyLine);
 }
@@ -254,7 +259,8 @@ void TScriptedPop3Server::Run() {
             if (client_ >= 0 && !SendAll(step.text))
                 AddMismatch("could not send step " + std::to_string(i) + ": the client closed");
             break;
-        case TStepKind::Expect: {
+        case TStepKind::Expect:
+        case TStepKind::ExpectPrefix: {
             std::string line;
             if (!ReadLine(line)) {
                 AddMismatch("expected \"" + step.text + "\", the connection ended");
@@ -265,7 +271,9 @@ void TScriptedPop3Server::Run() {
                 std::lock_guard lock(mutex_);
                 received_.push_back(line);
             }
-            if (line != step.text)
+            const bool matches =
+                step.kind == TStepKind::Expect ? line == step.text : line.rfind(step.text, 0) == 0;
+            if (!matches)
                 AddMismatch("expected \"" + step.text + "\", got \"" + line + "\"");
             break;
         }

@@ -38,6 +38,8 @@ class TScriptedPop3Server {
     // line or a closed connection is recorded as a mismatch.
     TScriptedPop3Server& Expect(std::string line);
     TScriptedPop3Server& Reply(std::string command, const std::string& replyLine); // Expect, SendLine
+    // Expect for a line whose rest the test cannot know (a random nonce).
+    TScriptedPop3Server& ExpectPrefix(std::string prefix);
     TScriptedPop3Server& Delay(int ms);
     // A reply without end as far as the client can tell: `chunk` again and
     // again, every `pauseMs` milliseconds or as fast as the client takes it,
@@ -76,7 +78,7 @@ class TScriptedPop3Server {
     int Connections() const;
 
   private:
-    enum class TStepKind { Send, Expect, Delay, Close, Accept, Stream };
+    enum class TStepKind { Send, Expect, ExpectPrefix, Delay, Close, Accept, Stream };
     struct TStep {
         TStepKind kind;
         std::string text;
