@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,11 +21,13 @@
 #include <pwd.h>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -45,9 +48,9 @@ std::string FindProgram(const std::string& name) {
     while (std::getline(dirs, dir, ':')) {
         if (dir.empty())
             continue;
-        std::string candidate = dir + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
+        dir.append("/").append(name);
+        if (access(dir.c_str(), X_OK) == 0)
+            return dir;
     }
     return {};
 }
@@ -72,14 +75,15 @@ void Own(const std::string& path) {
 }
 
 // True when the port accepts a connection and greets with "+OK".
-bool Greets(int port) {
+bool Greets(const std::string& address, int port) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1)
+        throw std::runtime_error("not an IPv4 address: " + address);
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
     std::string got;
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
         pollfd p{fd, POLLIN, 0};
@@ -93,6 +97,27 @@ bool Greets(int port) {
     }
     close(fd);
     return got.rfind("+OK", 0) == 0;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::stringstream in(text);
+    std::string word;
+    while (in >> word)
+        words.push_back(word);
+    return words;
+}
+
+bool IsTokenMechanism(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name == "xoauth2" || name == "oauthbearer";
+}
+
+// A raw log line starts with the time it was read, "<seconds>.<microseconds> ".
+std::string_view RawLogText(std::string_view line) {
+    const size_t space = line.find(' ');
+    return space == std::string_view::npos ? line : line.substr(space + 1);
 }
 
 } // namespace
@@ -135,17 +160,11 @@ std::string TDovecotServer::Log() const {
 
 void TDovecotServer::WriteConfig() const {
     std::string conf = "protocols = pop3\n"
-                       "listen = 127.0.0.1\n"
-                       "base_dir = " +
-                       dir_ + "/run\n" + "state_dir = " + dir_ + "/state\n" + "log_path = " + dir_ +
-                       "/dovecot.log\n"
-                       "disable_plaintext_auth = no\n"
-                       "auth_mechanisms = plain login" +
-                       (apop_ ? " apop" : "") +
-                       "\n"
-                       "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN " +
-                       dir_ + "/passwd\n}\n" + "userdb {\n  driver = passwd-file\n  args = " + dir_ +
-                       "/passwd\n}\n" + "mail_location = maildir:" + dir_ +
+                       "listen = " +
+                       login_.Address + "\nbase_dir = " + dir_ + "/run\n" + "state_dir = " + dir_ +
+                       "/state\n" + "log_path = " + dir_ + "/dovecot.log\n" + LoginConfigText() +
+                       "userdb {\n  driver = passwd-file\n  args = " + dir_ + "/passwd\n}\n" +
+                       "mail_location = maildir:" + dir_ +
                        "/mail/%u\n"
                        "first_valid_uid = 1\n"
                        "auth_failure_delay = 0\n"
@@ -174,7 +193,85 @@ void TDovecotServer::WriteConfig() const {
                 "service pop3-login {\n  chroot =\n}\n"
                 "service anvil {\n  chroot =\n}\n";
     }
+    if (!login_.IntrospectionUrl.empty()) {
+        // RFC 7662: the token goes as a form field of a POST. An inactive
+        // token's answer names no user; checked for, the log says that the
+        // token is not valid.
+        WriteFile(dir_ + "/dovecot-oauth2.conf.ext", "introspection_url = " + login_.IntrospectionUrl +
+                                                         "\nintrospection_mode = post\n"
+                                                         "username_attribute = username\n"
+                                                         "active_attribute = active\nactive_value = true\n");
+    }
+    if (login_.RecordLoginTraffic) {
+        // Chrooted (as root), pop3-login sees base_dir/login as its root.
+        const std::string rawLog = geteuid() == 0 ? "rawlogs" : RawLogDir();
+        conf += "service pop3-login {\n  executable = pop3-login -R " + rawLog + "\n}\n";
+    }
     WriteFile(dir_ + "/dovecot.conf", conf);
+}
+
+std::string TDovecotServer::LoginConfigText() const {
+    const std::string mechanisms =
+        login_.Mechanisms.empty() ? std::string("plain login") + (apop_ ? " apop" : "") : login_.Mechanisms;
+    std::string conf = std::string("disable_plaintext_auth = ") +
+                       (login_.DisablePlaintextAuth ? "yes" : "no") + "\nauth_mechanisms = " + mechanisms +
+                       "\n";
+    if (login_.AuthVerbose)
+        conf += "auth_verbose = yes\n";
+    conf += "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN " + dir_ + "/passwd\n";
+    if (!login_.IntrospectionUrl.empty()) {
+        // Asked first, the passwd-file would log in a token that happens to
+        // be the password; "none" leaves it no mechanism at all.
+        std::string passwordMechanisms;
+        for (const std::string& name : Words(mechanisms))
+            if (!IsTokenMechanism(name))
+                passwordMechanisms += (passwordMechanisms.empty() ? "" : " ") + name;
+        conf += "  mechanisms = " + (passwordMechanisms.empty() ? "none" : passwordMechanisms) + "\n";
+    }
+    conf += "}\n";
+    if (!login_.IntrospectionUrl.empty())
+        conf += "passdb {\n  driver = oauth2\n  mechanisms = xoauth2 oauthbearer\n  args = " + dir_ +
+                "/dovecot-oauth2.conf.ext\n}\n";
+    return conf;
+}
+
+std::string TDovecotServer::RawLogDir() const {
+    return dir_ + "/run/login/rawlogs";
+}
+
+void TDovecotServer::UseLoginConfig(TLoginConfig config) {
+    login_ = std::move(config);
+}
+
+std::vector<std::vector<std::string>> TDovecotServer::LoginTraffic() const {
+    std::vector<std::vector<std::string>> connections;
+    std::error_code error;
+    if (!fs::is_directory(RawLogDir(), error))
+        return connections;
+    // Each connection's first line read, with its time, to sort them by.
+    std::vector<std::pair<std::string, std::vector<std::string>>> read;
+    for (const auto& entry : fs::directory_iterator(RawLogDir())) {
+        if (entry.path().extension() != ".in")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string line;
+        std::string first;
+        std::vector<std::string> lines;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (first.empty())
+                first = line;
+            lines.emplace_back(RawLogText(line));
+        }
+        if (!lines.empty())
+            read.emplace_back(first, std::move(lines));
+    }
+    // The times have ten digits before the point and six after it.
+    std::sort(read.begin(), read.end());
+    for (auto& connection : read)
+        connections.push_back(std::move(connection.second));
+    return connections;
 }
 
 bool TDovecotServer::TryStart(std::string& why) {
@@ -185,6 +282,20 @@ bool TDovecotServer::TryStart(std::string& why) {
     port_ = FreeLoopbackPort();
     tlsPort_ = certFile_.empty() ? 0 : FreeLoopbackPort();
     WriteConfig();
+    if (login_.RecordLoginTraffic) {
+        // pop3-login writes there as the login user (dovenull as root). The
+        // login folder gets the modes Dovecot gives it, or it warns.
+        const std::string loginDir = dir_ + "/run/login";
+        fs::create_directories(RawLogDir());
+        chmod(loginDir.c_str(), 0750);
+        chmod(RawLogDir().c_str(), 0700);
+        if (geteuid() == 0) {
+            const passwd* login = getpwnam("dovenull");
+            if (login == nullptr || chown(loginDir.c_str(), 0, login->pw_gid) != 0 ||
+                chown(RawLogDir().c_str(), login->pw_uid, login->pw_gid) != 0)
+                throw std::runtime_error("cannot give " + RawLogDir() + " to dovenull");
+        }
+    }
 
     const std::string conf = dir_ + "/dovecot.conf";
     const std::string out = dir_ + "/dovecot.out";
@@ -213,7 +324,7 @@ bool TDovecotServer::TryStart(std::string& why) {
         [&] {
             int status = 0;
             exited = waitpid(pid_, &status, WNOHANG) == pid_;
-            return exited || Greets(port_);
+            return exited || Greets(login_.Address, port_);
         },
         std::chrono::seconds(15));
     if (exited) {
