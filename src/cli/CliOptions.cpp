@@ -3,11 +3,13 @@
 #include "cli/CliOptions.h"
 
 #include "app/StartUp.h"
+#include "cli/AccountsFile.h"
 #include "platform/Cp1251.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -76,115 +78,174 @@ std::string ParseFingerprint(const std::string& text) {
     return *fingerprint;
 }
 
-} // namespace
+// An option that takes a value: its name, whether only fetch uses it, and
+// how it sets the options, checking the value as it does.
+struct TValueOption {
+    std::string_view Name;
+    bool FetchOnly;
+    void (*Set)(TCliOptions&, const std::string&);
+};
 
-TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
-    TCliOptions options;
-    bool hostGiven = false;
-    bool userGiven = false;
-    bool mailDirGiven = false;
-    bool fetchListGiven = false;
-    std::string fetchOnlyOption;
+const TValueOption valueOptions[] = {
+    {"--host", false, [](TCliOptions& o, const std::string& v) { o.Host = v; }},
+    {"--port", false, [](TCliOptions& o, const std::string& v) { o.Port = ParsePort(v); }},
+    {"--user", false, [](TCliOptions& o, const std::string& v) { o.User = v; }},
+    {"--mail-dir", true, [](TCliOptions& o, const std::string& v) { o.MailDir = v; }},
+    {"--delete", true, [](TCliOptions& o, const std::string& v) { o.DeleteList = v; }},
+    {"--max-message-size", true,
+     [](TCliOptions& o, const std::string& v) { o.MaxMessageSize = ParseMessageSize(v); }},
+    {"--keep-days", true, [](TCliOptions& o, const std::string& v) { o.KeepDays = ParseKeepDays(v); }},
+    {"--data-dir", false,
+     [](TCliOptions& o, const std::string& v) {
+         if (v.empty())
+             throw std::invalid_argument("параметру --data-dir нужна папка");
+         o.DataDir = v;
+     }},
+    {"--timeout", false, [](TCliOptions& o, const std::string& v) { o.TimeoutSeconds = ParseTimeout(v); }},
+    {"--tls", false, [](TCliOptions& o, const std::string& v) { o.Tls = ParseTls(v); }},
+    {"--cafile", false, [](TCliOptions& o, const std::string& v) { o.CaFile = v; }},
+    {"--fingerprint", false,
+     [](TCliOptions& o, const std::string& v) { o.Fingerprint = ParseFingerprint(v); }},
+    {"--password-command", false,
+     [](TCliOptions& o, const std::string& v) {
+         if (v.empty())
+             throw std::invalid_argument("параметру --password-command нужна команда");
+         o.PasswordCommand = v;
+     }},
+    // Read before the others (ParseCliOptions): the account's settings come first.
+    {"--account", false,
+     [](TCliOptions& o, const std::string& v) {
+         if (v.empty())
+             throw std::invalid_argument("параметру --account нужно имя учетной записи");
+         o.Account = v;
+     }},
+};
+
+const TValueOption* FindValueOption(std::string_view name) {
+    for (const TValueOption& option : valueOptions)
+        if (option.Name == name)
+            return &option;
+    return nullptr;
+}
+
+bool IsFlag(const std::string& arg) {
+    return arg == "--help" || arg == "-h" || arg == "--version" || arg == "--verbose" || arg == "-v" ||
+           arg == "--headers" || arg == "--original";
+}
+
+// One item of the command line: an option with its value, a flag (no
+// value), or a word (no name).
+struct TArg {
+    std::string Name;
+    std::string Value;
+};
+
+// The command line cut into items, an option's value taken whole whatever it
+// looks like ("--user --host" names the user "--host").
+std::vector<TArg> SplitArgs(const std::vector<std::string>& args) {
+    std::vector<TArg> items;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            options.Help = true;
-            continue;
-        }
-        if (arg == "--version") {
-            options.Version = true;
-            continue;
-        }
-        if (arg == "--verbose" || arg == "-v") {
-            options.Verbose = true;
-            continue;
-        }
-        if (arg == "--headers") {
-            options.SaveHeaders = true;
-            fetchOnlyOption = arg;
-            continue;
-        }
-        if (arg == "--original") {
-            options.SaveOriginal = true;
-            fetchOnlyOption = arg;
+        if (IsFlag(arg)) {
+            items.push_back({arg, {}});
             continue;
         }
         if (arg.rfind("--", 0) != 0) {
-            if (options.Command.empty()) {
-                if (arg != "list" && arg != "fetch")
-                    throw std::invalid_argument("неизвестная команда: " + arg);
-                options.Command = arg;
-            } else if (options.Command == "fetch" && !fetchListGiven) {
-                options.FetchList = arg;
-                fetchListGiven = true;
-            } else {
-                throw std::invalid_argument("лишний аргумент: " + arg);
-            }
+            items.push_back({{}, arg});
             continue;
         }
         // --name value or --name=value
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
-        std::string* target = nullptr;
-        std::string timeout, tls, fingerprint, maxMessageSize, port, keepDays;
-        if (name == "--host") {
-            target = &options.Host;
-            hostGiven = true;
-        } else if (name == "--port") {
-            target = &port;
-        } else if (name == "--user") {
-            target = &options.User;
-            userGiven = true;
-        } else if (name == "--mail-dir") {
-            target = &options.MailDir;
-            mailDirGiven = true;
-            fetchOnlyOption = name;
-        } else if (name == "--delete") {
-            target = &options.DeleteList;
-            fetchOnlyOption = name;
-        } else if (name == "--max-message-size") {
-            target = &maxMessageSize;
-            fetchOnlyOption = name;
-        } else if (name == "--keep-days") {
-            target = &keepDays;
-            fetchOnlyOption = name;
-        } else if (name == "--data-dir") {
-            target = &options.DataDir;
-        } else if (name == "--timeout") {
-            target = &timeout;
-        } else if (name == "--tls") {
-            target = &tls;
-        } else if (name == "--cafile") {
-            target = &options.CaFile;
-        } else if (name == "--fingerprint") {
-            target = &fingerprint;
-        } else if (name == "--password" || name == "--pass") {
+        if (name == "--password" || name == "--pass")
             throw std::invalid_argument("пароль не принимается в командной строке, ее видят другие "
-                                        "пользователи: задайте VARNOK_PASSWORD или введите его по запросу");
-        } else {
+                                        "пользователи: задайте VARNOK_PASSWORD или --password-command "
+                                        "или введите его по запросу");
+        if (FindValueOption(name) == nullptr)
             throw std::invalid_argument("неизвестный параметр: " + name);
-        }
         if (eq != std::string::npos) {
-            *target = arg.substr(eq + 1);
+            items.push_back({name, arg.substr(eq + 1)});
         } else {
             if (i + 1 >= args.size())
                 throw std::invalid_argument("параметру " + name + " нужно значение");
-            *target = args[++i];
+            items.push_back({name, args[++i]});
         }
-        if (target == &port)
-            options.Port = ParsePort(port);
-        else if (target == &timeout)
-            options.TimeoutSeconds = ParseTimeout(timeout);
-        else if (target == &tls)
-            options.Tls = ParseTls(tls);
-        else if (target == &fingerprint)
-            options.Fingerprint = ParseFingerprint(fingerprint);
-        else if (target == &maxMessageSize)
-            options.MaxMessageSize = ParseMessageSize(maxMessageSize);
-        else if (target == &keepDays)
-            options.KeepDays = ParseKeepDays(keepDays);
-        else if (target == &options.DataDir && options.DataDir.empty())
-            throw std::invalid_argument("параметру --data-dir нужна папка");
+    }
+    return items;
+}
+
+} // namespace
+
+void SetCliOption(TCliOptions& options, const std::string& name, const std::string& value) {
+    const TValueOption* option = FindValueOption(name);
+    if (option == nullptr)
+        throw std::invalid_argument("неизвестный параметр: " + name);
+    option->Set(options, value);
+}
+
+TCliOptions ParseCliOptions(const std::vector<std::string>& args,
+                            const std::function<TAccount(const std::string& name)>& loadAccount) {
+    const std::vector<TArg> items = SplitArgs(args);
+    TCliOptions options;
+    bool hostGiven = false;
+    bool userGiven = false;
+    bool mailDirGiven = false;
+    bool onlyHelp = false;
+    std::string account;
+    for (const TArg& item : items) {
+        onlyHelp = onlyHelp || item.Name == "--help" || item.Name == "-h" || item.Name == "--version";
+        if (item.Name != "--account")
+            continue;
+        if (!account.empty())
+            throw std::invalid_argument("параметр --account задан дважды");
+        SetCliOption(options, item.Name, item.Value);
+        account = options.Account;
+    }
+    // The account's settings first, then the command line's over them.
+    if (!account.empty() && !onlyHelp) {
+        const TAccount settings = loadAccount(account);
+        options = settings.Options;
+        options.Account = account;
+        hostGiven = settings.Gives("host");
+        userGiven = settings.Gives("user");
+        mailDirGiven = settings.Gives("mail-dir");
+    }
+
+    bool fetchListGiven = false;
+    std::string fetchOnlyOption;
+    for (const TArg& item : items) {
+        if (item.Name.empty()) {
+            if (options.Command.empty()) {
+                if (item.Value != "list" && item.Value != "fetch")
+                    throw std::invalid_argument("неизвестная команда: " + item.Value);
+                options.Command = item.Value;
+            } else if (options.Command == "fetch" && !fetchListGiven) {
+                options.FetchList = item.Value;
+                fetchListGiven = true;
+            } else {
+                throw std::invalid_argument("лишний аргумент: " + item.Value);
+            }
+        } else if (item.Name == "--help" || item.Name == "-h") {
+            options.Help = true;
+        } else if (item.Name == "--version") {
+            options.Version = true;
+        } else if (item.Name == "--verbose" || item.Name == "-v") {
+            options.Verbose = true;
+        } else if (item.Name == "--headers") {
+            options.SaveHeaders = true;
+            fetchOnlyOption = item.Name;
+        } else if (item.Name == "--original") {
+            options.SaveOriginal = true;
+            fetchOnlyOption = item.Name;
+        } else if (item.Name != "--account") {
+            const TValueOption& option = *FindValueOption(item.Name);
+            option.Set(options, item.Value);
+            hostGiven = hostGiven || option.Name == "--host";
+            userGiven = userGiven || option.Name == "--user";
+            mailDirGiven = mailDirGiven || option.Name == "--mail-dir";
+            if (option.FetchOnly)
+                fetchOnlyOption = item.Name;
+        }
     }
     if (options.Help || options.Version)
         return options;
@@ -199,6 +260,10 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
     if (options.Command == "fetch" && (!mailDirGiven || options.MailDir.empty()))
         throw std::invalid_argument("не задан --mail-dir");
     return options;
+}
+
+TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
+    return ParseCliOptions(args, LoadAccount);
 }
 
 std::string DefaultDataDir() {

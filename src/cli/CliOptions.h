@@ -7,10 +7,13 @@
 #include "platform/TcpLineConnection.h"
 #include "pop3/Pop3Client.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace varnok {
+
+struct TAccount;
 
 struct TCliOptions {
     // The command word ("list" or "fetch"); empty when only --help was asked for.
@@ -50,6 +53,12 @@ struct TCliOptions {
     // one per server and user): --data-dir, else what main() finds as the
     // window does; empty: nothing remembered, every message new.
     std::string DataDir;
+    // --password-command: run through /bin/sh, its first output line is the
+    // password; empty: VARNOK_PASSWORD or the terminal.
+    std::string PasswordCommand;
+    // --account: the section of the accounts file the settings start from;
+    // empty without one.
+    std::string Account;
     bool Help = false;
     bool Version = false;
 };
@@ -57,10 +66,24 @@ struct TCliOptions {
 // Reads the arguments after the program name. Raises std::invalid_argument
 // with a message for the user on an unknown command or option, a missing
 // value, a --timeout that is no number of seconds, a --tls or --fingerprint
-// that is none of theirs, or (unless --help is given) a missing host or user,
-// or for fetch a missing --mail-dir; options of fetch given to list are
-// refused too. --help and --version need nothing else.
+// that is none of theirs, an empty --password-command, --account given twice
+// or empty, or (unless --help is given) a missing host or user, or for fetch
+// a missing --mail-dir; options of fetch given to list are refused too.
+// --help and --version need nothing else.
+// With --account NAME the settings start from what `loadAccount` gives for
+// NAME (its errors pass through), and the options on the command line
+// override them wherever they stand; an account's fetch settings are no
+// error for list, which leaves them unused.
+TCliOptions ParseCliOptions(const std::vector<std::string>& args,
+                            const std::function<TAccount(const std::string& name)>& loadAccount);
+// The same with the user's accounts file (LoadAccount).
 TCliOptions ParseCliOptions(const std::vector<std::string>& args);
+
+// Sets the option `name` ("--port"; one that takes a value) of `options`
+// from `value`, checked as on the command line: std::invalid_argument with
+// the command line's message when the value does not fit, or when there is
+// no such option.
+void SetCliOption(TCliOptions& options, const std::string& name, const std::string& value);
 
 // The folder the window keeps its settings in (Ini_Dir), as varnok-cli's
 // default --data-dir: VARNOK_DATA_DIR when set, else found from the

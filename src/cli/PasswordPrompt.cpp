@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/PasswordPrompt.h"
 
+#include "cli/PasswordCommand.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +79,12 @@ std::optional<std::string> ReadPassword(const std::string& prompt) {
     if (!gotLine && line.empty())
         return std::nullopt;
     return line;
+}
+
+std::optional<std::string> CliPassword(const TCliOptions& options) {
+    if (!options.PasswordCommand.empty())
+        return RunPasswordCommand(options.PasswordCommand);
+    return ReadPassword("Пароль " + options.User + "@" + options.Host + ": ");
 }
 
 } // namespace varnok

@@ -4,6 +4,8 @@
 // Where varnok-cli gets the password: never from the command line, which
 // other users of the machine can read.
 
+#include "cli/CliOptions.h"
+
 #include <optional>
 #include <string>
 
@@ -13,5 +15,11 @@ namespace varnok {
 // when standard input is a terminal, a line typed there after `prompt` (on
 // standard error) without echo; else nothing.
 std::optional<std::string> ReadPassword(const std::string& prompt);
+
+// The password the options log in with: the first line --password-command
+// prints when it is given (RunPasswordCommand; its failures raise
+// std::runtime_error), else ReadPassword with a prompt naming the user and
+// the server.
+std::optional<std::string> CliPassword(const TCliOptions& options);
 
 } // namespace varnok

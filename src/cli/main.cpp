@@ -10,6 +10,7 @@
 #include "reception/PartDecoderRegistry.h"
 
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -34,9 +35,16 @@ int main(int argc, char** argv) {
         std::cout << "varnok-cli " VARNOK_VERSION "\n";
         return ExitListed;
     }
-    const auto password = ReadPassword("Пароль " + options.User + "@" + options.Host + ": ");
+    std::optional<std::string> password;
+    try {
+        password = CliPassword(options);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "varnok-cli: " << e.what() << '\n';
+        return ExitUsage;
+    }
     if (!password) {
-        std::cerr << "varnok-cli: нет пароля: задайте VARNOK_PASSWORD или запустите программу в терминале\n";
+        std::cerr << "varnok-cli: нет пароля: задайте VARNOK_PASSWORD или --password-command или запустите "
+                     "программу в терминале\n";
         return ExitUsage;
     }
     if (options.DataDir.empty())
