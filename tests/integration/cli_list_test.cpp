@@ -5,10 +5,15 @@
 
 #include "integration/CliRun.h"
 #include "support/DovecotSuite.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace varnok {
@@ -97,7 +102,7 @@ TEST_F(CliListTest, OutcomesWithoutAListing) {
          {"list", "--host", "127.0.0.1", "--user", "testuser", "--password", "testpass"},
          2,
          {"varnok-cli: пароль не принимается в командной строке, ее видят другие пользователи: задайте "
-          "VARNOK_PASSWORD или введите его по запросу"}},
+          "VARNOK_PASSWORD или --password-command или введите его по запросу"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,6 +116,39 @@ TEST_F(CliListTest, OutcomesWithoutAListing) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(Lines(run.err), c.err);
     }
+}
+
+// The program's own way to its settings and password: the accounts file of
+// XDG_CONFIG_HOME and the file's password-command, which wins over
+// VARNOK_PASSWORD; a failing command stops the run with the usage status,
+// its standard error shown.
+TEST_F(CliListTest, ListsAnAccountOfTheAccountsFileWithItsPasswordCommand) {
+    TTempFolder config;
+    ASSERT_TRUE(config.Made());
+    ASSERT_TRUE(std::filesystem::create_directory(config.Path() + "/varnok"));
+    const std::string file = config.Path() + "/varnok/accounts";
+    const auto write = [&](const std::string& passwordCommand) {
+        std::ofstream(file) << "[test]\nhost = 127.0.0.1\nport = " << server_->Port()
+                            << "\nuser = " << server_->User() << "\npassword-command = " << passwordCommand
+                            << "\n";
+        ::chmod(file.c_str(), 0600);
+    };
+    TScopedEnvironment xdg("XDG_CONFIG_HOME", config.Path());
+    server_->ClearMailbox();
+    server_->AddMessage("Subject: one\r\n\r\nx\r\n");
+
+    write("printf '%s\\n' '" + server_->Password() + "'");
+    TRun run = RunCli({"list", "--account", "test"}, "wrong");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out).size(), 1u) << run.out;
+
+    write("echo 'no such entry' >&2; exit 1");
+    run = RunCli({"list", "--account", "test"}, server_->Password());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Lines(run.err),
+              (TLines{"no such entry", "varnok-cli: команда --password-command (echo 'no such "
+                                       "entry' >&2; exit 1) завершилась с кодом 1"}));
 }
 
 TEST_F(CliListTest, HelpSaysHowThePasswordIsGivenAndWhatLinesLookLike) {
