@@ -78,6 +78,16 @@ std::string ParseFingerprint(const std::string& text) {
     return *fingerprint;
 }
 
+TIdAuthKind ParseAuth(const std::string& text) {
+    if (text == "password")
+        return TIdAuthKind::Password;
+    if (text == "xoauth2")
+        return TIdAuthKind::XOAuth2;
+    if (text == "oauthbearer")
+        return TIdAuthKind::OAuthBearer;
+    throw std::invalid_argument("параметру --auth нужно одно из password, xoauth2, oauthbearer: " + text);
+}
+
 // An option that takes a value: its name, whether only fetch uses it, and
 // how it sets the options, checking the value as it does.
 struct TValueOption {
@@ -106,6 +116,7 @@ const TValueOption valueOptions[] = {
     {"--cafile", false, [](TCliOptions& o, const std::string& v) { o.CaFile = v; }},
     {"--fingerprint", false,
      [](TCliOptions& o, const std::string& v) { o.Fingerprint = ParseFingerprint(v); }},
+    {"--auth", false, [](TCliOptions& o, const std::string& v) { o.Auth = ParseAuth(v); }},
     {"--password-command", false,
      [](TCliOptions& o, const std::string& v) {
          if (v.empty())
@@ -289,6 +300,14 @@ TTlsSettings CliTlsSettings(const TCliOptions& options) {
     return settings;
 }
 
+TLoginSettings CliLoginSettings(const TCliOptions& options) {
+    TLoginSettings settings;
+    settings.Auth = options.Auth;
+    settings.CleartextAllowed = options.Tls == TTlsOption::None;
+    // No CleartextFile: nobody is there to ask, and nothing is remembered.
+    return settings;
+}
+
 void ApplyTimeLimits(const TCliOptions& options, TIdTCPClient& connection) {
     connection.ReadTimeout = options.TimeoutSeconds * 1000;
     connection.WriteTimeout = options.TimeoutSeconds * 1000;
@@ -390,10 +409,15 @@ fetch Сохраняет письма так же, как кнопка "Полу
 Параметры входа:
   --account ИМЯ   настройки из раздела [ИМЯ] файла учетных записей (ниже);
                   параметры командной строки заменяют их, где бы ни стояли
-  --password-command КОМАНДА  пароль - первая строка, которую выводит
-                  КОМАНДА (выполняется через /bin/sh -c, ее поток ошибок -
-                  в наш); ненулевой код возврата, сигнал, пустая первая
-                  строка, пустой вывод или вывод больше 64 КиБ - ошибка
+  --password-command КОМАНДА  пароль (или токен) - первая строка, которую
+                  выводит КОМАНДА (выполняется через /bin/sh -c, ее поток
+                  ошибок - в наш); ненулевой код возврата, сигнал, пустая
+                  первая строка, пустой вывод или вывод больше 64 КиБ - ошибка
+  --auth СПОСОБ   password (по умолчанию) - вход с паролем; xoauth2 или
+                  oauthbearer - вход с токеном доступа OAuth2 (SASL XOAUTH2
+                  или OAUTHBEARER), который берется вместо пароля, например
+                  из программы, выдающей свежий токен:
+                  --auth xoauth2 --password-command "ПРОГРАММА-ТОКЕНА"
 
 Пароль берется из --password-command, иначе из переменной окружения
 VARNOK_PASSWORD. Если и она не задана, а стандартный ввод - терминал,
@@ -403,8 +427,9 @@ VARNOK_PASSWORD. Если и она не задана, а стандартный
 Файл учетных записей: $XDG_CONFIG_HOME/varnok/accounts (обычно
 ~/.config/varnok/accounts). Разделы [ИМЯ], строки "ключ = значение",
 комментарии - целые строки, начинающиеся с # или ;. Ключи host, port,
-user, tls, password-command, mail-dir, keep-days принимают то же, что
-одноименные параметры; headers и original - yes или no (true/false, 1/0).
+user, tls, auth, password-command, mail-dir, keep-days принимают то же,
+что одноименные параметры; headers и original - yes или no (true/false,
+1/0).
 Например:
   [work]
   host = pop.example.org

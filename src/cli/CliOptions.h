@@ -4,6 +4,7 @@
 // The command line of varnok-cli. Texts are as given (UTF-8).
 
 #include "app/ConnectionSecurity.h"
+#include "app/LoginSettings.h"
 #include "platform/TcpLineConnection.h"
 #include "pop3/Pop3Client.h"
 
@@ -56,6 +57,9 @@ struct TCliOptions {
     // --password-command: run through /bin/sh, its first output line is the
     // password; empty: VARNOK_PASSWORD or the terminal.
     std::string PasswordCommand;
+    // --auth: a password, or an OAuth2 access token (in the password's
+    // place) for XOAUTH2 or OAUTHBEARER.
+    TIdAuthKind Auth = TIdAuthKind::Password;
     // --account: the section of the accounts file the settings start from;
     // empty without one.
     std::string Account;
@@ -97,6 +101,10 @@ std::string CliHelpText();
 // certificates and no question; a refused certificate is explained with a
 // hint at --fingerprint.
 TTlsSettings CliTlsSettings(const TCliOptions& options);
+
+// How the options want the login: --auth, and the password readable on the
+// wire only where the user asked for no TLS at all; no question, no file.
+TLoginSettings CliLoginSettings(const TCliOptions& options);
 
 // The time limits of the options on the connection.
 void ApplyTimeLimits(const TCliOptions& options, TIdTCPClient& connection);

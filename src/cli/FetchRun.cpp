@@ -192,6 +192,7 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
     ApplyTimeLimits(options, pop3);
     pop3.MaxMessageSize = options.MaxMessageSize;
     commands.SetTlsSettings(CliTlsSettings(options));
+    commands.SetLoginSettings(CliLoginSettings(options));
     pop3.OnStatus = [&](TIdStatus status, const std::string&) {
         if (options.Verbose)
             commands.IdPOP31Status(status);

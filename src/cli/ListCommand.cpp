@@ -37,6 +37,7 @@ int RunList(const TCliOptions& options, const std::string& password, std::ostrea
     commands.SetMailboxWindow(&windows);
     ApplyTimeLimits(options, commands.IdPOP31());
     commands.SetTlsSettings(CliTlsSettings(options));
+    commands.SetLoginSettings(CliLoginSettings(options));
     commands.IdPOP31().OnStatus = [&](TIdStatus status, const std::string&) {
         if (options.Verbose)
             commands.IdPOP31Status(status);

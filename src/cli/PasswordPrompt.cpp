@@ -84,7 +84,12 @@ std::optional<std::string> ReadPassword(const std::string& prompt) {
 std::optional<std::string> CliPassword(const TCliOptions& options) {
     if (!options.PasswordCommand.empty())
         return RunPasswordCommand(options.PasswordCommand);
-    return ReadPassword("Пароль " + options.User + "@" + options.Host + ": ");
+    return ReadPassword(PasswordPromptText(options));
+}
+
+std::string PasswordPromptText(const TCliOptions& options) {
+    const char* what = options.Auth == TIdAuthKind::Password ? "Пароль " : "Токен доступа ";
+    return what + options.User + "@" + options.Host + ": ";
 }
 
 } // namespace varnok

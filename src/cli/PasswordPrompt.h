@@ -16,10 +16,13 @@ namespace varnok {
 // standard error) without echo; else nothing.
 std::optional<std::string> ReadPassword(const std::string& prompt);
 
-// The password the options log in with: the first line --password-command
-// prints when it is given (RunPasswordCommand; its failures raise
-// std::runtime_error), else ReadPassword with a prompt naming the user and
-// the server.
+// The password, or with --auth xoauth2 or oauthbearer the access token, that
+// the options log in with: the first line --password-command prints when it
+// is given (RunPasswordCommand; its failures raise std::runtime_error), else
+// ReadPassword with PasswordPromptText.
 std::optional<std::string> CliPassword(const TCliOptions& options);
+
+// "Пароль user@host: ", or "Токен доступа user@host: " for a token.
+std::string PasswordPromptText(const TCliOptions& options);
 
 } // namespace varnok

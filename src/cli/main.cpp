@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
         return ExitUsage;
     }
     if (!password) {
-        std::cerr << "varnok-cli: нет пароля: задайте VARNOK_PASSWORD или --password-command или запустите "
-                     "программу в терминале\n";
+        std::cerr << "varnok-cli: "
+                  << (options.Auth == TIdAuthKind::Password ? "нет пароля" : "нет токена доступа")
+                  << ": задайте VARNOK_PASSWORD или --password-command или запустите программу в терминале\n";
         return ExitUsage;
     }
     if (options.DataDir.empty())

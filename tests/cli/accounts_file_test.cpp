@@ -38,6 +38,8 @@ std::string Summary(const std::vector<TAccount>& accounts) {
             return o.User;
         if (key == "tls")
             return std::to_string(static_cast<int>(o.Tls));
+        if (key == "auth")
+            return std::to_string(static_cast<int>(o.Auth));
         if (key == "password-command")
             return o.PasswordCommand;
         if (key == "mail-dir")
@@ -69,9 +71,10 @@ TEST(AccountsFileTest, ReadsSectionsOrNamesTheLineAtFault) {
     } cases[] = {
         {"every key, comments, blanks, CR LF",
          "# mail\r\n; more\r\n\r\n  [work]  \r\nhost=pop.example.org\r\n  port =  995 \r\n\tuser\t=\tиван\r\n"
-         "tls = implicit\r\npassword-command = pass show mail/work\r\nmail-dir = /home/ivan/mail\r\n"
+         "tls = implicit\r\nauth = xoauth2\r\npassword-command = oauth-token work\r\nmail-dir = "
+         "/home/ivan/mail\r\n"
          "keep-days = 14\r\nheaders = yes\r\noriginal = no\r\n",
-         "[work:4] host=pop.example.org port=995 user=иван tls=1 password-command=pass show mail/work "
+         "[work:4] host=pop.example.org port=995 user=иван tls=1 auth=1 password-command=oauth-token work "
          "mail-dir=/home/ivan/mail keep-days=14 headers=yes original=no",
          ""},
         {"a value keeps its '=' and '#', the last line needs no line end",
@@ -103,6 +106,8 @@ TEST(AccountsFileTest, ReadsSectionsOrNamesTheLineAtFault) {
          "acc, строка 2: параметру --port нужен номер порта от 1 до 65535: 0"},
         {"an unknown TLS mode", "[a]\ntls = ssl\n", "",
          "acc, строка 2: параметру --tls нужно одно из auto, implicit, starttls, none: ssl"},
+        {"an unknown login", "[a]\nauth = token\n", "",
+         "acc, строка 2: параметру --auth нужно одно из password, xoauth2, oauthbearer: token"},
         {"days below zero", "[a]\nkeep-days = -1\n", "",
          "acc, строка 2: параметру --keep-days нужно число дней от 0 до 36500: -1"},
         {"neither yes nor no", "[a]\nheaders = maybe\n", "",
