@@ -16,6 +16,8 @@ run_packages=(
   qt6-base-dev libgl-dev
   libssl-dev openssl ca-certificates
   libgsasl-dev qtkeychain-qt6-dev
+  # QtKeychain reaches the Secret Service through libsecret, loaded at run time.
+  libsecret-1-0
   dovecot-core dovecot-pop3d
 )
 test_packages=(

@@ -6,6 +6,7 @@
 #include "app/SharedValues.h"
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/MailboxForm.h"
+#include "app/forms/QtPasswordStore.h"
 #include "app/forms/QtUserDialogs.h"
 #include "platform/Cp1251.h"
 #include "platform/FileUtils.h"
@@ -47,6 +48,8 @@ int main(int argc, char* argv[]) {
     form2->Commands().SetTlsSettings(WindowTlsSettings(IniDir));
     form2->Commands().SetSeenFolder(IniDir);
     form2->Commands().SetLoginSettings(WindowLoginSettings(IniDir));
+    // "Запомнить пароль" keeps passwords in the desktop's secret store.
+    form2->SetPasswordStore(std::make_unique<TQtPasswordStore>());
 
     auto form1 = std::make_unique<TForm1>(networkWait);
     Form1 = form1.get();

@@ -235,6 +235,17 @@ TEST_F(PasswordKeeperTest, TheStoreIsWrittenOnlyWhenItDoesNotHoldThePasswordAlre
     keeper.ConnectEnded(TConnectOutcome::Listed, accountA, "new-a", fields);
     EXPECT_EQ(store_.Calls, (TCalls{"availability", "read " + keyA, "write " + keyA}));
     EXPECT_EQ(store_.Entries[keyA], "new-a");
+
+    // Removed by another program meanwhile: found missing when A is chosen
+    // again, and written at the next login.
+    store_.Entries.erase(keyA);
+    keeper.AccountChosen(accountB, fields);
+    keeper.AccountChosen(accountA, fields);
+    fields = {"new-a", true};
+    keeper.ConnectEnded(TConnectOutcome::Counted, accountA, "new-a", fields);
+    EXPECT_EQ(store_.Calls.back(), "write " + keyA);
+    EXPECT_EQ(store_.Entries[keyA], "new-a");
+
     // The same password for another account is another entry.
     keeper.ConnectEnded(TConnectOutcome::Counted, accountA995, "new-a", fields);
     EXPECT_EQ(store_.Calls.back(), "write me@pop.example.org:995");

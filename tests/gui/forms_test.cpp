@@ -5,6 +5,7 @@
 // controls following a resize), tab order and the list's columns, and the
 // start-up through the real dialog.
 
+#include "app/FakePasswordStore.h"
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
 #include "app/forms/AnchorPanel.h"
@@ -32,6 +33,7 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace varnok {
 namespace {
@@ -185,14 +187,20 @@ TEST_F(FormsTest, ConnectionDialogControls) {
         ExpectCaptionFits(l.label, l.label->text());
         controls.insert(controls.end(), {l.label, l.field});
     }
+    controls.push_back(f.cbRememberPassword);
     controls.push_back(f.Button1);
     ExpectLaidOut(&f, controls);
     ExpectCaptionFits(f.Button1, f.Button1->text());
-    // The fields line up one under the other, the button below them all.
+    ExpectCaptionFits(f.cbRememberPassword, f.cbRememberPassword->text());
+    // The fields line up one under the other, "Запомнить пароль" directly
+    // under the password and lined up with it, the button below them all.
     EXPECT_LT(f.ComboHost->geometry().bottom(), f.edPort->geometry().top());
     EXPECT_LT(f.edPort->geometry().bottom(), f.ComboUser->geometry().top());
     EXPECT_LT(f.ComboUser->geometry().bottom(), f.edPass->geometry().top());
-    EXPECT_LT(f.edPass->geometry().bottom(), f.Button1->geometry().top());
+    EXPECT_LT(f.edPass->geometry().bottom(), f.cbRememberPassword->geometry().top());
+    EXPECT_LE(f.cbRememberPassword->geometry().top() - f.edPass->geometry().bottom(), 4);
+    EXPECT_EQ(f.cbRememberPassword->geometry().left(), f.edPass->geometry().left());
+    EXPECT_LT(f.cbRememberPassword->geometry().bottom(), f.Button1->geometry().top());
 
     EXPECT_TRUE(f.ComboHost->isEditable());
     EXPECT_EQ(Items(f.ComboHost), (QStringList{"127.0.0.1", "localhost", "pop.yandex.ru"}));
@@ -207,15 +215,24 @@ TEST_F(FormsTest, ConnectionDialogControls) {
     EXPECT_TRUE(f.edPass->font().bold());
     EXPECT_EQ(f.Button1->text(), "Подключиться");
     EXPECT_TRUE(f.Button1->isDefault());
+    // The mailbox window's kind of check box; off and disabled while no
+    // password store is set.
+    EXPECT_EQ(f.cbRememberPassword->text(), "Запомнить пароль");
+    EXPECT_EQ(f.cbRememberPassword->font(), form1_->cbSaveHeaders->font());
+    EXPECT_FALSE(f.cbRememberPassword->isChecked());
+    EXPECT_FALSE(f.cbRememberPassword->isEnabled());
     EXPECT_EQ(f.grab().size(), f.size());
 }
 
 TEST_F(FormsTest, ConnectionDialogTabOrder) {
     TForm2& f = *form2_;
-    std::vector<QWidget*> order = {f.ComboHost, f.edPort, f.ComboUser, f.edPass, f.Button1};
+    // Disabled, the check box is no stop: with a store it can be used.
+    f.SetPasswordStore(std::make_unique<TFakePasswordStore>());
+    std::vector<QWidget*> order = {f.ComboHost,          f.edPort, f.ComboUser, f.edPass,
+                                   f.cbRememberPassword, f.Button1};
     std::vector<QWidget*> expected = order;
     expected.push_back(f.ComboHost);
-    EXPECT_EQ(TabWalk(&f, order, 5), expected);
+    EXPECT_EQ(TabWalk(&f, order, 6), expected);
 }
 
 TEST_F(FormsTest, EnterInTheDialogPressesConnectAndEscapeDoesNotClose) {

@@ -4,6 +4,7 @@
 
 #include "app/forms/FormLook.h"
 #include "app/forms/QtText.h"
+#include "app/forms/WrapCheckBox.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -87,7 +88,8 @@ TForm2::TForm2(TUserDialogs& dialogs, const TNetworkWait& networkWait, QWidget* 
     setWindowTitle(QStringLiteral("   Подключение"));
     setFont(FormFont());
     PaintWindowBackground(this);
-    setFixedSize(229, 133);
+    // The dialog's 229 x 133 and a line for "Запомнить пароль".
+    setFixedSize(229, 153);
 
     auto label = [this](const char* caption, int left, int top) {
         auto* l = new QLabel(QString::fromUtf8(caption), this);
@@ -127,11 +129,21 @@ TForm2::TForm2(TUserDialogs& dialogs, const TNetworkWait& networkWait, QWidget* 
     edPass->setFont(bold);
     PaintFieldBackground(edPass);
 
+    // Directly under the Password box, lined up with the fields; off and
+    // disabled until a password store is set.
+    cbRememberPassword = new TWrapCheckBox(QStringLiteral("Запомнить пароль"), this);
+    cbRememberPassword->setObjectName(QStringLiteral("cbRememberPassword"));
+    cbRememberPassword->setGeometry(72, 99, 153, 20);
+    cbRememberPassword->setChecked(false);
+    cbRememberPassword->setEnabled(false);
+    // Only the user's clicks, not the keeper's ticks.
+    connect(cbRememberPassword, &QCheckBox::clicked, this, &TForm2::RememberPasswordClicked);
+
     Button1 = new QPushButton(QStringLiteral("Подключиться"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(8, 104, 217, 25);
+    Button1->setGeometry(8, 124, 217, 25);
     Button1->setDefault(true);
-    connect(Button1, &QPushButton::clicked, this, [this] { commands_->Button1Click(); });
+    connect(Button1, &QPushButton::clicked, this, &TForm2::ConnectClicked);
 
     QAction* hostItems[3];
     menHost = AddPopupMenu(ComboHost, "menHost",
@@ -155,15 +167,30 @@ TForm2::TForm2(TUserDialogs& dialogs, const TNetworkWait& networkWait, QWidget* 
 
     // An entry is picked from the drop-down list (or with the arrow keys);
     // typing makes the field's text the user's own again.
-    connect(ComboHost, &QComboBox::activated, this, [this](int index) { hostItemIndex_ = index; });
+    connect(ComboHost, &QComboBox::activated, this, [this](int index) {
+        hostItemIndex_ = index;
+        AccountChanged();
+    });
     connect(ComboHost->lineEdit(), &QLineEdit::textEdited, this, [this] { hostItemIndex_ = -1; });
-    connect(ComboUser, &QComboBox::activated, this, [this](int index) { userItemIndex_ = index; });
+    connect(ComboUser, &QComboBox::activated, this, [this](int index) {
+        userItemIndex_ = index;
+        AccountChanged();
+    });
     connect(ComboUser->lineEdit(), &QLineEdit::textEdited, this, [this] { userItemIndex_ = -1; });
+    // A typed host, port or user counts once the user leaves the field (or
+    // presses Enter), not at every key.
+    for (QLineEdit* field : {ComboHost->lineEdit(), edPort, ComboUser->lineEdit()})
+        connect(field, &QLineEdit::editingFinished, this, &TForm2::AccountChanged);
+    connect(edPass, &QLineEdit::textEdited, this, [this] {
+        if (passwordKeeper_)
+            passwordKeeper_->PasswordTyped();
+    });
 
     setTabOrder(ComboHost, edPort);
     setTabOrder(edPort, ComboUser);
     setTabOrder(ComboUser, edPass);
-    setTabOrder(edPass, Button1);
+    setTabOrder(edPass, cbRememberPassword);
+    setTabOrder(cbRememberPassword, Button1);
     ComboHost->setFocus();
 
     CenterOnScreen(this);
@@ -179,6 +206,77 @@ TForm2::~TForm2() {
     commands_->SetMailboxWindow(nullptr);
 }
 
+void TForm2::SetMailboxWindow(TMailboxWindow* mailbox) {
+    mailbox_.Window = mailbox;
+    commands_->SetMailboxWindow(mailbox != nullptr ? &mailbox_ : nullptr);
+}
+
+void TForm2::TMailboxBeforeOpening::OpenMailbox() {
+    form_.RememberLogin(TConnectOutcome::Counted);
+    Window->OpenMailbox();
+}
+
+void TForm2::SetPasswordStore(std::unique_ptr<TPasswordStore> store) {
+    passwordKeeper_.reset();
+    passwordStore_ = std::move(store);
+    if (passwordStore_)
+        passwordKeeper_ = std::make_unique<TPasswordKeeper>(*passwordStore_, dialogs_);
+    cbRememberPassword->setChecked(false);
+    cbRememberPassword->setEnabled(passwordKeeper_ && passwordKeeper_->Available());
+    cbRememberPassword->setToolTip(passwordKeeper_ ? ToQString(passwordKeeper_->Hint()) : QString());
+    AccountChanged();
+}
+
+std::optional<TPasswordAccount> TForm2::ShownAccount() const {
+    return AccountOf(FromQString(ComboHost->currentText()), FromQString(edPort->text()),
+                     FromQString(ComboUser->currentText()));
+}
+
+void TForm2::RunPasswordStep(const std::function<void(TPasswordKeeper&, TPasswordFields&)>& step) {
+    if (!passwordKeeper_)
+        return;
+    TPasswordFields fields{FromQString(edPass->text()), cbRememberPassword->isChecked()};
+    step(*passwordKeeper_, fields);
+    const QString password = ToQString(fields.Password);
+    // Unchanged, the box keeps its cursor and its undo.
+    if (password != edPass->text())
+        edPass->setText(password);
+    cbRememberPassword->setChecked(fields.Remember);
+    cbRememberPassword->setToolTip(ToQString(passwordKeeper_->Hint()));
+}
+
+void TForm2::AccountChanged() {
+    const std::optional<TPasswordAccount> account = ShownAccount();
+    RunPasswordStep([&account](TPasswordKeeper& keeper, TPasswordFields& fields) {
+        keeper.AccountChosen(account, fields);
+    });
+}
+
+void TForm2::RememberPasswordClicked() {
+    const std::optional<TPasswordAccount> account = ShownAccount();
+    RunPasswordStep([&account](TPasswordKeeper& keeper, TPasswordFields& fields) {
+        keeper.RememberToggled(account, fields);
+    });
+}
+
+void TForm2::ConnectClicked() {
+    loginRemembered_ = false;
+    const TConnectResult result = commands_->Button1Click();
+    RememberLogin(result.Outcome);
+}
+
+void TForm2::RememberLogin(TConnectOutcome outcome) {
+    if (loginRemembered_ || !LoggedIn(outcome))
+        return;
+    loginRemembered_ = true;
+    const std::optional<TPasswordAccount> account = AccountOf(readHost_, readPort_, readUser_);
+    if (!account)
+        return;
+    RunPasswordStep([&](TPasswordKeeper& keeper, TPasswordFields& fields) {
+        keeper.ConnectEnded(outcome, *account, readPassword_, fields);
+    });
+}
+
 void TForm2::FormCreate(const std::string& programDir, TStartUp::TClock clock) {
     TStartUp startUp(dialogs_, std::move(clock));
     TComboBoxContent hostBox = HostBox();
@@ -187,6 +285,7 @@ void TForm2::FormCreate(const std::string& programDir, TStartUp::TClock clock) {
     SetHostBox(hostBox);
     SetUserBox(userBox);
     terminateRequested_ = startUp.TerminateRequested();
+    AccountChanged();
 }
 
 TComboBoxContent TForm2::HostBox() const {
@@ -210,6 +309,7 @@ void TForm2::RunListCommand(QComboBox* box, int& itemIndex,
     (listCommands_.*command)(content);
     itemIndex = content.ItemIndex;
     WriteBox(box, content);
+    AccountChanged();
 }
 
 void TForm2::Append_HostClick() {
@@ -232,16 +332,20 @@ void TForm2::Edit_UserClick() {
 }
 
 std::string TForm2::HostText() const {
-    return FromQString(ComboHost->currentText());
+    readHost_ = FromQString(ComboHost->currentText());
+    return readHost_;
 }
 std::string TForm2::PortText() const {
-    return FromQString(edPort->text());
+    readPort_ = FromQString(edPort->text());
+    return readPort_;
 }
 std::string TForm2::UserText() const {
-    return FromQString(ComboUser->currentText());
+    readUser_ = FromQString(ComboUser->currentText());
+    return readUser_;
 }
 std::string TForm2::PasswordText() const {
-    return FromQString(edPass->text());
+    readPassword_ = FromQString(edPass->text());
+    return readPassword_;
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

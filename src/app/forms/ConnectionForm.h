@@ -6,10 +6,13 @@
 
 #include "app/ConnectionCommands.h"
 #include "app/ListCommands.h"
+#include "app/PasswordKeeper.h"
 #include "app/StartUp.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -19,6 +22,8 @@ class QMenu;
 class QPushButton;
 
 namespace varnok {
+
+class TWrapCheckBox;
 
 class TForm2 : public QDialog, private TConnectionFields {
     Q_OBJECT
@@ -33,7 +38,11 @@ class TForm2 : public QDialog, private TConnectionFields {
     // A working folder could not be made at start-up.
     bool TerminateRequested() const { return terminateRequested_; }
 
-    void SetMailboxWindow(TMailboxWindow* mailbox) { commands_->SetMailboxWindow(mailbox); }
+    void SetMailboxWindow(TMailboxWindow* mailbox);
+    // The store "Запомнить пароль" keeps passwords in. Without one (as
+    // before the call) the check box is off and disabled. The Password box
+    // gets the password kept for the account the dialog shows now.
+    void SetPasswordStore(std::unique_ptr<TPasswordStore> store);
     TConnectionCommands& Commands() { return *commands_; }
     TIdPOP3& IdPOP31() { return commands_->IdPOP31(); }
     TUserDialogs& Dialogs() { return dialogs_; }
@@ -61,6 +70,7 @@ class TForm2 : public QDialog, private TConnectionFields {
     QLineEdit* edPort;
     QComboBox* ComboUser;
     QLineEdit* edPass;
+    TWrapCheckBox* cbRememberPassword;
     QPushButton* Button1;
     QMenu* menHost;
     QAction* Append_Host;
@@ -84,6 +94,37 @@ class TForm2 : public QDialog, private TConnectionFields {
     // Runs a list command on the box's content and shows the outcome.
     void RunListCommand(QComboBox* box, int& itemIndex, void (TListCommands::*command)(TComboBoxContent&));
 
+    // The connect button: the command, then the password it logged in with
+    // kept when the check box asks for it.
+    void ConnectClicked();
+    // The account the Host, Port and User texts name now.
+    std::optional<TPasswordAccount> ShownAccount() const;
+    // The Password box and the check box through a step of the keeper.
+    void RunPasswordStep(const std::function<void(TPasswordKeeper&, TPasswordFields&)>& step);
+    // The Host, Port or User text may name another account now.
+    void AccountChanged();
+    void RememberPasswordClicked();
+    // The connect command logged in with the values it read (kept once per press).
+    void RememberLogin(TConnectOutcome outcome);
+
+    // The mailbox window as the commands see it: the login was successful
+    // when it opens, so the password is kept before the window shows (it may
+    // end the program with a fetch).
+    class TMailboxBeforeOpening : public TMailboxWindow {
+      public:
+        explicit TMailboxBeforeOpening(TForm2& form) : form_(form) {}
+        void AddMemoLine(const std::string& line) override { Window->AddMemoLine(line); }
+        void AddStatusLine(const std::string& line) override { Window->AddStatusLine(line); }
+        void SetHeading(const std::string& caption) override { Window->SetHeading(caption); }
+        void SetStatusText(const std::string& text) override { Window->SetStatusText(text); }
+        TMessageRowSink& MessageRows() override { return Window->MessageRows(); }
+        void OpenMailbox() override;
+        TMailboxWindow* Window = nullptr;
+
+      private:
+        TForm2& form_;
+    };
+
     TUserDialogs& dialogs_;
     std::unique_ptr<TConnectionCommands> commands_;
     TListCommands listCommands_;
@@ -92,6 +133,17 @@ class TForm2 : public QDialog, private TConnectionFields {
     int hostItemIndex_ = -1;
     int userItemIndex_ = -1;
     bool terminateRequested_ = false;
+
+    TMailboxBeforeOpening mailbox_{*this};
+    std::unique_ptr<TPasswordStore> passwordStore_;
+    std::unique_ptr<TPasswordKeeper> passwordKeeper_;
+    // The texts the connect command read last: the values it logs in with.
+    mutable std::string readHost_;
+    mutable std::string readPort_;
+    mutable std::string readUser_;
+    mutable std::string readPassword_;
+    // This press of the connect button has kept its password already.
+    bool loginRemembered_ = false;
 };
 
 // The application-wide reference to the connection dialog.
