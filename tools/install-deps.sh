@@ -25,7 +25,7 @@ test_packages=(
   libbenchmark-dev mpop time bc python3
   clang libclang-rt-14-dev clang-tidy clang-format
   dpkg-dev file desktop-file-utils appstream
-  dbus-daemon gnome-keyring
+  dbus-daemon dbus-bin gnome-keyring libsecret-tools
 )
 case "$what" in
   run) packages=("${run_packages[@]}") ;;
