@@ -118,6 +118,11 @@ TConnectResult TConnectionCommands::ConnectAndCount(const std::function<void(int
             // The user said no, or the refusal has been explained.
         } catch (const EIdLoginRefused& e) {
             dialogs_.ShowMessage(LoginFailureText(e.ServerText));
+        } catch (const EIdAuthNotOffered&) {
+            const TSaslMechanism token =
+                login_.Auth == TIdAuthKind::XOAuth2 ? TSaslMechanism::XOAuth2 : TSaslMechanism::OAuthBearer;
+            dialogs_.ShowMessage(
+                LoginFailureText("сервер не предлагает вход " + std::string(SaslMechanismName(token))));
         } catch (const std::exception&) {
             dialogs_.ShowMessage(LoginFailureText(""));
         }

@@ -167,6 +167,19 @@ TEST_F(CleartextLoginTest, CliRefusesUnlessTheClearWasAskedFor) {
     }
 }
 
+TEST_F(CleartextLoginTest, TokenMechanismTheServerLacksIsNamedAndNothingIsSent) {
+    TLoginSettings settings;
+    settings.Auth = TIdAuthKind::OAuthBearer;
+    UseSettings(settings);
+    TScriptedPop3Server server;
+    ScriptOpening(server, "PLAIN XOAUTH2");
+    server.Expect("QUIT");
+    EXPECT_EQ(Connect(server), TConnectOutcome::NotCounted);
+    EXPECT_EQ(server.Received(), (TLines{"CAPA", "QUIT"}));
+    EXPECT_EQ(dialogs_.Shown,
+              TLines{"message: Не могу подключиться к серверу: сервер не предлагает вход OAUTHBEARER"});
+}
+
 TEST_F(CleartextLoginTest, ChallengeMechanismNeedsNoQuestionAndIsNamed) {
     UseSettings(WindowLoginSettings(Utf8ToCp1251(folder_.Path())));
     TScriptedPop3Server server;
