@@ -5,6 +5,7 @@
 #include "platform/Cp1251.h"
 #include "platform/FileUtils.h"
 #include "platform/StrUtils.h"
+#include "platform/StringList.h"
 
 #include <algorithm>
 
@@ -25,38 +26,29 @@ TLoginSettings WindowLoginSettings(const std::string& iniDir) {
     return settings;
 }
 
-bool TCleartextHosts::Allowed(const std::string& host) const {
-    if (!FileExists(path_))
-        return false;
+TStringList TCleartextHosts::Read() const {
+    TStringList hosts;
     // A file that cannot be read allows nothing: the question comes again.
-    std::string text;
     try {
-        text = ReadFileHead(path_, MaxFileBytes);
+        if (FileExists(path_))
+            hosts.SetText(ReadFileHead(path_, MaxFileBytes));
     } catch (const std::exception&) {
-        return false;
     }
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string_view line = std::string_view(text).substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (SameText(line, host))
-            return true;
-        start = end + 1;
-    }
-    return false;
+    return hosts;
+}
+
+bool TCleartextHosts::Allowed(const std::string& host) const {
+    return Read().IndexOf(host) >= 0;
 }
 
 void TCleartextHosts::Allow(const std::string& host) const {
-    if (host.empty() || std::any_of(host.begin(), host.end(), IsControl) || Allowed(host))
+    if (host.empty() || std::any_of(host.begin(), host.end(), IsControl))
         return;
-    std::string text = FileExists(path_) ? ReadFileHead(path_, MaxFileBytes) : std::string();
-    if (!text.empty() && text.back() != '\n')
-        text += "\r\n";
-    ReplaceWholeFile(path_, text + host + "\r\n");
+    TStringList hosts = Read();
+    if (hosts.IndexOf(host) >= 0)
+        return;
+    hosts.Add(host);
+    ReplaceWholeFile(path_, hosts.Text());
 }
 
 std::string CleartextQuestion() {

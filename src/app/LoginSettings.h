@@ -6,6 +6,7 @@
 // remembers the hosts the user allowed; the CLI allows it only when the
 // user asked for no TLS. Texts are Windows-1251.
 
+#include "platform/StringList.h"
 #include "pop3/Pop3Client.h"
 
 #include <string>
@@ -44,6 +45,8 @@ class TCleartextHosts {
     void Allow(const std::string& host) const;
 
   private:
+    // The hosts kept so far; none when the file is missing or unreadable.
+    [[nodiscard]] TStringList Read() const;
     std::string path_;
 };
 

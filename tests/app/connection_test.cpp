@@ -6,6 +6,7 @@
 #include "app/ConnectionCommands.h"
 #include "app/FakeMailboxWindow.h"
 #include "app/ScriptedDialogs.h"
+#include "app/TypedFields.h"
 #include "platform/IdleHook.h"
 #include "support/LoopbackSocket.h"
 #include "support/ScriptedPop3Server.h"
@@ -21,18 +22,7 @@ namespace {
 using TLines = std::vector<std::string>;
 using namespace std::string_literals;
 
-class TFields : public TConnectionFields {
-  public:
-    std::string Host = "127.0.0.1";
-    std::string Port;
-    std::string User = "me";
-    std::string Password = "secret";
-
-    std::string HostText() const override { return Host; }
-    std::string PortText() const override { return Port; }
-    std::string UserText() const override { return User; }
-    std::string PasswordText() const override { return Password; }
-};
+using TFields = TTypedFields;
 
 // A listing of `count` messages: TOP n 0 gives a one-line header, LIST n a size.
 void ScriptListing(TScriptedPop3Server& server, int count) {

@@ -9,6 +9,7 @@
 #include "app/FakeMailboxWindow.h"
 #include "app/LoginSettings.h"
 #include "app/ScriptedDialogs.h"
+#include "app/TypedFields.h"
 #include "platform/Cp1251.h"
 #include "platform/FileUtils.h"
 #include "support/ScriptedPop3Server.h"
@@ -26,14 +27,7 @@ namespace {
 
 using TLines = std::vector<std::string>;
 
-class TFields : public TConnectionFields {
-  public:
-    std::string Port;
-    std::string HostText() const override { return "127.0.0.1"; }
-    std::string PortText() const override { return Port; }
-    std::string UserText() const override { return "me"; }
-    std::string PasswordText() const override { return "secret"; }
-};
+using TFields = TTypedFields;
 
 TEST(LoginFailureTextTest, TheServersReasonAsOneSafeLine) {
     struct {

@@ -7,6 +7,7 @@
 #include "app/MenuCommands.h"
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
+#include "app/TypedFields.h"
 #include "platform/Cp1251.h"
 #include "support/ScriptedPop3Server.h"
 #include "support/TempFolder.h"
@@ -24,14 +25,7 @@ namespace {
 
 using TLines = std::vector<std::string>;
 
-class TFields : public TConnectionFields {
-  public:
-    std::string Port;
-    std::string HostText() const override { return "127.0.0.1"; }
-    std::string PortText() const override { return Port; }
-    std::string UserText() const override { return "me"; }
-    std::string PasswordText() const override { return "secret"; }
-};
+using TFields = TTypedFields;
 
 class TRecordingMenuWindow : public TMenuWindow {
   public:

@@ -12,6 +12,7 @@
 #include "app/FakeMailboxWindow.h"
 #include "app/LoginSettings.h"
 #include "app/ScriptedDialogs.h"
+#include "app/TypedFields.h"
 #include "platform/Cp1251.h"
 #include "pop3/Pop3Client.h"
 #include "support/DovecotServer.h"
@@ -39,18 +40,7 @@ const char* const kNotProtected = "Соединение не защищено";
 // Dovecot's answer to a wrong password or token.
 const char* const kAuthFailed = "[AUTH] Authentication failed.";
 
-class TFields : public TConnectionFields {
-  public:
-    std::string Host;
-    std::string Port;
-    std::string User;
-    std::string Password;
-
-    std::string HostText() const override { return Host; }
-    std::string PortText() const override { return Port; }
-    std::string UserText() const override { return User; }
-    std::string PasswordText() const override { return Password; }
-};
+using TFields = TTypedFields;
 
 std::string Base64(const std::string& text) {
     std::string encoded(4 * ((text.size() + 2) / 3) + 1, '\0');

@@ -9,6 +9,7 @@
 #include "app/ScriptedDialogs.h"
 #include "app/SharedValues.h"
 #include "app/TrustedCertificates.h"
+#include "app/TypedFields.h"
 #include "platform/FileUtils.h"
 #include "support/DovecotSuite.h"
 #include "support/ScriptedPop3Server.h"
@@ -31,18 +32,7 @@ const char* const kMade = "A connection has been made";
 const char* const kResolving = "Resolving";
 const char* const kNotProtected = "Соединение не защищено";
 
-class TFields : public TConnectionFields {
-  public:
-    std::string Host;
-    std::string Port;
-    std::string User;
-    std::string Password;
-
-    std::string HostText() const override { return Host; }
-    std::string PortText() const override { return Port; }
-    std::string UserText() const override { return User; }
-    std::string PasswordText() const override { return Password; }
-};
+using TFields = TTypedFields;
 
 class TlsConnectCommandTest : public TDovecotSuite {
   protected:
