@@ -115,6 +115,25 @@ void BM_FoldedHeader(benchmark::State& state) {
 }
 BENCHMARK(BM_FoldedHeader)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// An attachment's name as Thunderbird writes a long one: an encoded word in
+// the Content-Type, the same name in RFC 2231 pieces in the disposition. The
+// name is read once per part; beside a part's lines it should not show.
+void BM_ClassifyNamedPart(benchmark::State& state) {
+    const std::string word = "=?UTF-8?B?0JTQvtCz0L7QstC+0YAg0L/QvtGB0YLQsNCy0LrQuCDihJYgMTIucGRm?=";
+    const std::string contentType = "application/pdf; name=\"" + word + "\"";
+    const std::string disposition =
+        "attachment; filename*0*=UTF-8''%D0%94%D0%BE%D0%B3%D0%BE%D0%B2%D0%BE%D1%80%20;"
+        " filename*1*=%D0%BF%D0%BE%D1%81%D1%82%D0%B0%D0%B2%D0%BA%D0%B8%20;"
+        " filename*2*=%E2%84%96%2012.pdf; size=37000";
+    TIdMessage message;
+    for (auto _ : state) {
+        TIdMessageDecoderMIME decoder(message);
+        decoder.ClassifyPart(contentType, disposition);
+        benchmark::DoNotOptimize(decoder.PartFileName());
+    }
+}
+BENCHMARK(BM_ClassifyNamedPart)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

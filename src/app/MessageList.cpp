@@ -14,7 +14,8 @@ namespace varnok {
 
 namespace {
 
-// An address header shows its display name without the quotes around it.
+// An address header shows each address once, its display name decoded and
+// without the quotes around it.
 enum class TSource { DecodedAddress, DecodedHeader, Header, Size };
 
 // The cells of a row in the order they are filled. Each is a step of its own:
@@ -85,7 +86,7 @@ bool TMessageList::FillRows(int count) {
                 std::string text;
                 switch (step.Source) {
                 case TSource::DecodedAddress:
-                    text = DecodeMimeWord(DropDisplayNameQuotes(HeaderValue(headers, step.HeaderName)));
+                    text = DecodeAddressList(HeaderValue(headers, step.HeaderName));
                     break;
                 case TSource::DecodedHeader:
                     text = DecodeMimeWord(HeaderValue(headers, step.HeaderName));

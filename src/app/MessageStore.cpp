@@ -41,7 +41,7 @@ bool HasExtension(const std::string& name) {
 std::string MessageFolderBaseName(const TIdMessage& message) {
     const TIdHeaderList& headers = message.Headers();
     std::string name = "_OT_";
-    name.append(DecodeMimeWord(DropDisplayNameQuotes(HeaderValue(headers, "From"))))
+    name.append(DecodeAddressList(HeaderValue(headers, "From")))
         .append("_O_")
         .append(DecodeMimeWord(HeaderValue(headers, "Subject")))
         .append("_DATE_")

@@ -222,6 +222,11 @@ int64_t TCharsetStream::Seek(int64_t offset, TSeekOrigin origin) {
     throw EInOutError("The converted text can only be written.");
 }
 
+bool NamesWindows1251(std::string_view charset) {
+    const std::string name = NormalName(charset);
+    return name == "WINDOWS-1251" || name == "CP1251";
+}
+
 std::string CharsetToWin(std::string_view charset, std::string text) {
     TCharsetToWin converter(charset);
     if (converter.PassesThrough())

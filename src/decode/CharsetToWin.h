@@ -74,6 +74,10 @@ class TCharsetStream : public TStream {
     int64_t written_ = 0;
 };
 
+// True when the charset is Windows-1251 itself ("windows-1251", "cp1251"):
+// the one name under which bytes that pass through are read as labelled.
+[[nodiscard]] bool NamesWindows1251(std::string_view charset);
+
 // The whole of a text in one call; a text that passes through is handed back
 // as it came, without a copy.
 [[nodiscard]] std::string CharsetToWin(std::string_view charset, std::string text);

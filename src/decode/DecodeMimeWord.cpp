@@ -101,12 +101,14 @@ class TWordRun {
 
 } // namespace
 
+namespace {
+
 // Each encoded word splits the value into the text before it, the word and
-// the rest after it; an address in the rest moves behind the value (its
-// tail), and the rest is read again for further words. Read in one pass: the
-// text is a view of the value until a rest carries an address, and a short
-// copy of that rest from then on.
-std::string DecodeMimeWord(std::string_view value) {
+// the rest after it; with `moveAddresses`, an address in the rest moves behind
+// the value (its tail), and the rest is read again for further words. Read in
+// one pass: the text is a view of the value until a rest carries an address,
+// and a short copy of that rest from then on.
+std::string DecodeWords(std::string_view value, bool moveAddresses) {
     if (value.find("=?") == npos)
         return std::string(value);
     std::string out;
@@ -141,7 +143,7 @@ std::string DecodeMimeWord(std::string_view value) {
         // charset name) ends the text, so no word starts there.
         if (left.empty())
             break;
-        const size_t lt = find(current, nextAddress, "<");
+        const size_t lt = moveAddresses ? find(current, nextAddress, "<") : npos;
         tails.emplace_back(lt == npos ? std::string_view() : current.substr(lt));
         const std::string_view prefix = current.substr(0, start);
         const char letter = left.front();
@@ -159,7 +161,7 @@ std::string DecodeMimeWord(std::string_view value) {
         }
         words.Add(charset, letter, encoded);
 
-        if (find(rest, nextAddress, "<") != npos) {
+        if (moveAddresses && find(rest, nextAddress, "<") != npos) {
             std::string next(rest.substr(0, kAddressRestLimit));
             RemoveFirstAddress(next);
             copy = std::move(next);
@@ -181,6 +183,16 @@ std::string DecodeMimeWord(std::string_view value) {
         if (!tail.empty())
             out.append(1, ' ').append(tail);
     return out;
+}
+
+} // namespace
+
+std::string DecodeMimeWord(std::string_view value) {
+    return DecodeWords(value, true);
+}
+
+std::string DecodeEncodedWords(std::string_view value) {
+    return DecodeWords(value, false);
 }
 
 std::string DropDisplayNameQuotes(std::string_view value) {

@@ -45,6 +45,20 @@ void DecodeQP(std::string& text);
 // EConvertError where DecodeQP does.
 [[nodiscard]] std::string DecodeMimeWord(std::string_view value);
 
+// The encoded words of a text that holds no address, read as DecodeMimeWord
+// reads them, with every "<" and ">" left where it stands: a file name's
+// words.
+[[nodiscard]] std::string DecodeEncodedWords(std::string_view value);
+
+// A From or To value of one or more addresses as the mailbox list shows it.
+// The addresses are the parts between the commas outside quotes, comments,
+// angle brackets and encoded words; each is read as a single address is
+// (DropDisplayNameQuotes, then DecodeMimeWord), without the blanks around it,
+// and they are joined by ", " in the order of the header. A value of one
+// address comes out exactly as DecodeMimeWord(DropDisplayNameQuotes(value)).
+// Raises EConvertError where DecodeQP does.
+[[nodiscard]] std::string DecodeAddressList(std::string_view value);
+
 // The sender and recipient columns show a display name without the double
 // quotes around it: a quoted string followed (after blanks) by "<" loses its
 // quotes and its backslash escapes. Every other quote stays.

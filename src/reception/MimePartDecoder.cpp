@@ -2,11 +2,13 @@
 // SPDX-License-Identifier: MIT
 #include "reception/MimePartDecoder.h"
 
-#include "message/EncodedWords.h"
+#include "decode/MimeParameters.h"
 #include "platform/StrUtils.h"
 #include "reception/Base64Decoder.h"
 #include "reception/DotStuffing.h"
 #include "reception/QuotedPrintableDecoder.h"
+
+#include <optional>
 
 namespace varnok {
 
@@ -32,16 +34,6 @@ std::string HeaderEntry(std::string_view line) {
     entry.reserve(name.size() + 1 + value.size());
     entry.append(name).append(1, '=').append(value);
     return entry;
-}
-
-// A file name parameter's value: the quoted text, or the unquoted text up to
-// the next parameter.
-std::string ParameterValue(std::string_view candidate) {
-    if (!candidate.empty() && candidate.front() == '"') {
-        candidate.remove_prefix(1);
-        return std::string(candidate.substr(0, candidate.find('"')));
-    }
-    return Trim(candidate.substr(0, candidate.find(';')));
 }
 
 enum class TTransferKind { Copy, Base64, QuotedPrintable };
@@ -133,23 +125,22 @@ void TIdMessageDecoderMIME::ReadPartHeader() {
 
 void TIdMessageDecoderMIME::ClassifyPart(std::string_view contentType, std::string_view disposition) {
     const std::string dispositionType = Trim(disposition.substr(0, disposition.find(';')));
-    const size_t namePos = UpperCase(contentType).find("NAME");
-    if (!SameText(dispositionType, "attachment") && namePos == std::string::npos) {
+    // "NAME" anywhere in the Content-Type makes an attachment: a name
+    // parameter in either form, and, as ever, any other text that holds it.
+    if (!SameText(dispositionType, "attachment") &&
+        UpperCase(contentType).find("NAME") == std::string::npos) {
         SetPartKind(TIdPartKind::PartText);
         return;
     }
     SetPartKind(TIdPartKind::PartAttachment);
 
-    // The value starts one character after the parameter name, where "="
-    // normally stands.
-    std::string_view candidate;
-    const size_t fileNamePos = UpperCase(disposition).find("FILENAME");
-    if (fileNamePos != std::string::npos && fileNamePos + 9 <= disposition.size())
-        candidate = disposition.substr(fileNamePos + 9);
-    if (candidate.empty() && namePos != std::string::npos && namePos + 5 <= contentType.size())
-        candidate = contentType.substr(namePos + 5);
-    if (!candidate.empty())
-        SetPartFileName(DecodeHeaderWords(ParameterValue(candidate)));
+    // The disposition's filename, else the Content-Type's name; an empty
+    // one names nothing.
+    std::optional<std::string> fileName = MimeParameterText(disposition, "filename");
+    if (!fileName || fileName->empty())
+        fileName = MimeParameterText(contentType, "name");
+    if (fileName)
+        SetPartFileName(std::move(*fileName));
 }
 
 std::unique_ptr<TIdMessageDecoder> TIdMessageDecoderMIME::ReadPartBody(TStream& destination,

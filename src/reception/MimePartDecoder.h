@@ -54,9 +54,10 @@ class TIdMessageDecoderMIME : public TIdMessageDecoder {
 
     // PartKind and PartFileName from the part's Content-Type and
     // Content-Disposition values. A part is an attachment when its
-    // disposition type is "attachment" or its Content-Type carries a name;
-    // the file name is the disposition's filename, else the Content-Type's
-    // name, with encoded words decoded.
+    // disposition type is "attachment" or its Content-Type holds "NAME" (any
+    // case); the file name is the disposition's filename parameter, else the
+    // Content-Type's name parameter, in any form mail software writes
+    // (MimeParameters.h), in the program's text.
     void ClassifyPart(std::string_view contentType, std::string_view disposition);
 
     // The body line the start detection has read; it is the first content

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,14 @@ TLines ListingCommands(int first, int last) {
 
 enum class TMode { OneAtATime, Pipelined };
 
+// A message's header lines, its LIST reply, and its row as Show writes it.
+struct TRowCase {
+    const char* what;
+    std::string headers;
+    std::string listReply;
+    const char* row;
+};
+
 const char* ModeName(TMode mode) {
     return mode == TMode::Pipelined ? "pipelined" : "one at a time";
 }
@@ -113,6 +122,39 @@ class MessageListTest : public ::testing::Test {
         rows_ = TRecordedRows();
     }
 
+    // Lists the cases' messages, one command at a time and then pipelined:
+    // each row as the case says, two exchanges per message, in turn.
+    void ListInBothModes(std::span<const TRowCase> cases) {
+        for (TMode mode : {TMode::OneAtATime, TMode::Pipelined}) {
+            SCOPED_TRACE(ModeName(mode));
+            TScriptedPop3Server server;
+            Login(server, mode);
+            TLines expectedCommands;
+            int n = 0;
+            for (const TRowCase& c : cases) {
+                ++n;
+                server.Reply("TOP " + std::to_string(n) + " 0", "+OK").Send(Block(c.headers));
+                server.Reply("LIST " + std::to_string(n), c.listReply);
+                expectedCommands.push_back("TOP " + std::to_string(n) + " 0");
+                expectedCommands.push_back("LIST " + std::to_string(n));
+            }
+            Reset();
+            Open(server);
+            count_ = n;
+
+            EXPECT_TRUE(Fill());
+
+            EXPECT_EQ(dialogs_.Shown, TLines{});
+            ASSERT_EQ(rows_.Rows.size(), cases.size());
+            for (size_t i = 0; i < cases.size(); ++i) {
+                SCOPED_TRACE(cases[i].what);
+                EXPECT_EQ(Show(rows_.Rows[i]), cases[i].row);
+            }
+            // Two exchanges per message, in turn.
+            EXPECT_EQ(Finish(server), expectedCommands);
+        }
+    }
+
     std::unique_ptr<TIdPOP3> pop_ = std::make_unique<TIdPOP3>();
     TScriptedDialogs dialogs_;
     TRecordedRows rows_;
@@ -120,13 +162,7 @@ class MessageListTest : public ::testing::Test {
 };
 
 TEST_F(MessageListTest, ColumnsShowDecodedAddressesAndSubjectAndRawDateAndContentType) {
-    struct TCase {
-        const char* what;
-        std::string headers;
-        std::string listReply;
-        const char* row;
-    };
-    const TCase cases[] = {
+    const TRowCase cases[] = {
         {"plain; quotes go, parameters stay",
          "From: \"Ivan Petrov\" <ivan@example.com>\r\nTo: anna@example.com\r\nSubject: Plain subject\r\n"
          "Date: Tue, 01 Aug 2023 10:00:00 +0300\r\nContent-Type: text/plain; charset=\"us-ascii\"\r\n",
@@ -173,34 +209,34 @@ TEST_F(MessageListTest, ColumnsShowDecodedAddressesAndSubjectAndRawDateAndConten
          "Subject: =?utf-8?q?=D0=A4=D0=BE=D1=82=D0=BE_=F0=9F=93=B7?= =?UTF-8?B?0J/R?= =?UTF-8?B?gNC4?=\r\n",
          "+OK 10 9", "Sender Name ?  <s@example.com> |  | Фото ?При |  | 9 |  | 0"},
     };
-    for (TMode mode : {TMode::OneAtATime, TMode::Pipelined}) {
-        SCOPED_TRACE(ModeName(mode));
-        TScriptedPop3Server server;
-        Login(server, mode);
-        TLines expectedCommands;
-        int n = 0;
-        for (const TCase& c : cases) {
-            ++n;
-            server.Reply("TOP " + std::to_string(n) + " 0", "+OK").Send(Block(c.headers));
-            server.Reply("LIST " + std::to_string(n), c.listReply);
-            expectedCommands.push_back("TOP " + std::to_string(n) + " 0");
-            expectedCommands.push_back("LIST " + std::to_string(n));
-        }
-        Reset();
-        Open(server);
-        count_ = n;
+    ListInBothModes(cases);
+}
 
-        EXPECT_TRUE(Fill());
-
-        EXPECT_EQ(dialogs_.Shown, TLines{});
-        ASSERT_EQ(rows_.Rows.size(), std::size(cases));
-        for (size_t i = 0; i < std::size(cases); ++i) {
-            SCOPED_TRACE(cases[i].what);
-            EXPECT_EQ(Show(rows_.Rows[i]), cases[i].row);
-        }
-        // Two exchanges per message, in turn.
-        EXPECT_EQ(Finish(server), expectedCommands);
-    }
+TEST_F(MessageListTest, SeveralAddressesEachOnceWithItsNameDecoded) {
+    const TRowCase cases[] = {
+        {"real mail: the second name an ISO-8859-1 Q word",
+         "To: Jessica Schmidt <jessica.schmidt@uni.de>, =?iso-8859-1?Q?Rabea_Bart=F6lke?=\r\n"
+         " <Rabea.Bartoelke@uni.de>\r\n",
+         "+OK 1 9",
+         " | Jessica Schmidt <jessica.schmidt@uni.de>, Rabea Bart?lke  <Rabea.Bartoelke@uni.de> |  |  | 9 |  "
+         "| "
+         "0"},
+        {"two senders, encoded names; three recipients, one quoted with a comma",
+         "From: =?utf-8?B?0JjQstCw0L0=?= <ivan@example.ru>, =?koi8-r?B?8NLJ18XU?= <p@example.ru>\r\n"
+         "To: \"Doe, John\" <j@example.org>, =?UTF-8?Q?=D0=90=D0=BD=D0=BD=D0=B0?= <anna@example.ru>,\r\n"
+         "\tplain@example.org\r\n",
+         "+OK 2 9",
+         "Иван  <ivan@example.ru>, Привет  <p@example.ru> | Doe, John <j@example.org>, Анна  "
+         "<anna@example.ru>, plain@example.org |  |  | 9 |  | 0"},
+        {"a group and a comment with a comma",
+         "To: Team: =?utf-8?B?0JjQstCw0L0=?= <ivan@example.ru>, b@example.org;, c@example.org (C, D)\r\n",
+         "+OK 3 9",
+         " | Team: Иван  <ivan@example.ru>, b@example.org;, c@example.org (C, D) |  |  | 9 |  | 0"},
+        {"one address only: as ever",
+         "From: \"=?koi8-r?B?8NLJ18XU?=\" <p@example.ru>\r\nTo: =?utf-8?Q?Doe,_John?= <j@example.org>\r\n",
+         "+OK 4 9", "Привет  <p@example.ru> | Doe, John  <j@example.org> |  |  | 9 |  | 0"},
+    };
+    ListInBothModes(cases);
 }
 
 TEST_F(MessageListTest, BodyLinesAfterTheHeaderAreNoHeaders) {

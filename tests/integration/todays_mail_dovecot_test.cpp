@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varnok {
@@ -109,6 +110,64 @@ TEST_F(TodaysMailTest, ListedAsWrittenAndStoredInWindows1251) {
     EXPECT_EQ(Stored("_OT_c@example.org_O_open_DATE_/Text4010.txt"), Utf8ToCp1251("Начало\r\n"));
     EXPECT_EQ(Stored("_OT_d@example.org_O_It~s done_DATE_/Body.txt"), "last\r\n");
     EXPECT_EQ(server_->Count(), 0);
+}
+
+// "Договор.pdf" as each mail program writes an attachment's name; every one
+// is stored under that name, its bytes as they were sent.
+TEST_F(TodaysMailTest, CyrillicAttachmentNamesStoredByName) {
+    const std::string utf8Word = "=?UTF-8?B?0JTQvtCz0L7QstC+0YAucGRm?=";
+    const std::string koiWord = "=?koi8-r?B?5M/Hz9fP0i5wZGY=?=";
+    const std::string escaped = "%D0%94%D0%BE%D0%B3%D0%BE%D0%B2%D0%BE%D1%80.pdf";
+    struct TSender {
+        const char* mailer;
+        std::string partHeaders;
+    };
+    const TSender senders[] = {
+        {"gmail", "Content-Type: application/pdf; name=\"" + utf8Word +
+                      "\"\r\nContent-Disposition: attachment; filename=\"" + utf8Word +
+                      "\"\r\nX-Attachment-Id: f_lx1\r\nContent-ID: <f_lx1>\r\n"},
+        {"outlook",
+         "Content-Type: application/pdf; name=\"=?utf-8?B?0JTQvtCz?=\r\n =?utf-8?B?0L7QstC+0YAucGRm?=\"\r\n"
+         "Content-Description: " +
+             utf8Word + "\r\nContent-Disposition: attachment;\r\n\tfilename=\"" + utf8Word +
+             "\"; size=5000;\r\n\tcreation-date=\"Mon, 14 Dec 2026 09:00:00 GMT\"\r\n"},
+        {"thunderbird",
+         "Content-Type: application/pdf; name=\"" + utf8Word +
+             "\"\r\nContent-Disposition: attachment;\r\n filename*0*=UTF-8''%D0%94%D0%BE%D0%B3;\r\n"
+             " filename*1*=%D0%BE%D0%B2%D0%BE%D1%80.pdf\r\n"},
+        {"applemail", "Content-Disposition: attachment;\r\n\tfilename*=utf-8''" + escaped +
+                          "\r\nContent-Type: application/pdf;\r\n\tx-unix-mode=0644;\r\n\tname=\"" +
+                          utf8Word + "\"\r\n"},
+        {"python", "Content-Type: application/pdf\r\nMIME-Version: 1.0\r\n"
+                   "Content-Disposition: attachment; filename*=utf-8''" +
+                       escaped + "\r\n"},
+        {"thebat", "Content-Type: application/pdf; name=\"" + koiWord +
+                       "\"\r\nContent-Disposition: attachment; filename=\"" + koiWord + "\"\r\n"},
+    };
+    TLines expected;
+    std::vector<std::pair<std::string, std::string>> stored; // folder, attachment
+    int n = 0;
+    for (const TSender& sender : senders) {
+        const std::string pdf = "%PDF-1.4\n" + test::RandomBytes(5000, 10 + n);
+        server_->AddMessage(MultipartMessage(
+            std::string("From: ") + sender.mailer + "@example.org\r\nSubject: " + sender.mailer + "\r\n",
+            {TextPart("text/plain; charset=utf-8", "См. вложение\r\n"),
+             {sender.partHeaders + "Content-Transfer-Encoding: base64\r\n", OddBase64Lines(pdf)}}));
+        ++n;
+        const std::string folder =
+            std::string("_OT_") + sender.mailer + "@example.org_O_" + sender.mailer + "_DATE_";
+        expected.push_back(std::to_string(n) + "\tstored\t" + folder + "\tText" + std::to_string(n) +
+                           "010.txt\tДоговор.pdf");
+        stored.emplace_back(folder, pdf);
+    }
+
+    const TRun run = RunCli(Args("fetch", {"all"}), server_->Password());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out), expected);
+    for (const auto& [folder, pdf] : stored) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(Stored(folder + "/Договор.pdf"), pdf);
+    }
 }
 
 } // namespace

@@ -448,11 +448,23 @@ TEST(MimeDecoderUnits, ClassifyPart) {
         {"text/plain; name=\"b.txt\"", "attachment; filename=", TIdPartKind::PartAttachment, "b.txt"},
         {"text/plain", "attachment; filename=\"=?windows-1251?B?zvL3uPIudHh0?=\"",
          TIdPartKind::PartAttachment, Cp("Отчёт.txt")},
-        // The value is read one character after the parameter name.
-        {"text/plain", "attachment; filename*=utf-8''a.txt", TIdPartKind::PartAttachment, "=utf-8''a.txt"},
+        // RFC 2231 names, in the disposition and in the Content-Type.
+        {"text/plain", "attachment; filename*=utf-8''a.txt", TIdPartKind::PartAttachment, "a.txt"},
+        {"application/pdf; name*=UTF-8''%D0%94%D0%BE%D0%B3%D0%BE%D0%B2%D0%BE%D1%80.pdf", "",
+         TIdPartKind::PartAttachment, Cp("Договор.pdf")},
+        {"application/pdf; name*0*=UTF-8''%D0%94; name*1=.pdf", "inline", TIdPartKind::PartAttachment,
+         Cp("Д.pdf")},
+        {"application/pdf", "inline; filename*=UTF-8''x.pdf", TIdPartKind::PartText, ""},
+        // Thunderbird: an encoded word in the name, RFC 2231 in the filename.
+        {"application/pdf; name=\"=?UTF-8?B?0JTQvtCz0L7QstC+0YAucGRm?=\"",
+         "attachment; filename*=UTF-8''%D0%94%D0%BE%D0%B3%D0%BE%D0%B2%D0%BE%D1%80.pdf",
+         TIdPartKind::PartAttachment, Cp("Договор.pdf")},
+        {"application/pdf; name=\"=?UTF-8?B?0JTQvtCz0L7QstC+0YAucGRm?=\"", "attachment",
+         TIdPartKind::PartAttachment, Cp("Договор.pdf")},
         // "NAME" anywhere in the Content-Type makes an attachment, even in a
-        // boundary.
-        {"multipart/related; boundary=\"=_NAME_1\"", "", TIdPartKind::PartAttachment, "1\""},
+        // boundary; but a boundary names no file.
+        {"multipart/related; boundary=\"=_NAME_1\"", "", TIdPartKind::PartAttachment, ""},
+        {"text/plain; xname=a.txt", "", TIdPartKind::PartAttachment, ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.contentType) + " | " + c.disposition);
