@@ -168,7 +168,7 @@ void TFetchCommand::SendRetrAhead(int row, int rows, TRetrAhead& ahead) {
     for (int next = std::max(ahead.LastLookedAt, row) + 1;
          next < rows && ahead.Rows.size() < FetchWindow && pop3_.CanSendAhead(); ++next) {
         ahead.LastLookedAt = next;
-        if (selection_.ToStore(next)) {
+        if (selection_.ToStore(next) && !OverMaximum(next)) {
             pop3_.SendRetrAhead(next + 1);
             ahead.Rows.push_back(next);
         }
@@ -204,6 +204,10 @@ void TFetchCommand::FetchTickedRows(std::vector<TRowOutcome>& outcomes, int rows
         TRowOutcome& outcome = outcomes[static_cast<size_t>(row)];
         outcome.Ticked = true;
         currentNumber_ = row + 1;
+        if (OverMaximum(row)) {
+            SkipRow(row, sentAhead, outcome);
+            continue;
+        }
         report_.Retrieving(currentNumber_);
         status.StartMessage(selection_.ListedSize(row));
         // Told before it is asked for, not once the disk is full. The copy
@@ -225,6 +229,24 @@ void TFetchCommand::FetchTickedRows(std::vector<TRowOutcome>& outcomes, int rows
         }
         StoreMessage(row, message, original ? &*original : nullptr, outcome);
     }
+}
+
+bool TFetchCommand::OverMaximum(int row) const {
+    const int64_t size = selection_.ListedSize(row);
+    return size > 0 && size > pop3_.MaxMessageSize;
+}
+
+void TFetchCommand::SkipRow(int row, bool sentAhead, TRowOutcome& outcome) {
+    // Never sent ahead; should a reply be due all the same, it is read off.
+    if (sentAhead)
+        pop3_.DropReply();
+    const int64_t size = selection_.ListedSize(row);
+    outcome.Shortfall = Cp("письмо больше наибольшего размера письма");
+    report_.Skipped(currentNumber_, size);
+    if (view_ != nullptr)
+        view_->ShowSkipped(row, Cp("Письмо ") + IntToStr(currentNumber_) + Cp(" пропущено: его размер ") +
+                                    IntToStr(size) + Cp(" байт больше наибольшего (") +
+                                    IntToStr(pop3_.MaxMessageSize) + Cp("), оно осталось на сервере"));
 }
 
 void TFetchCommand::StoreMessage(int row, TIdMessage& message, TOriginalCopy* original,

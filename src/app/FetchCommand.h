@@ -57,6 +57,8 @@ class TFetchProgressView {
     [[nodiscard]] virtual std::string ShownProgress() const { return {}; }
     virtual void ShowProgress(const std::string& /*text*/) {}
     virtual void ShowDone(const std::string& caption) = 0;
+    // The row's message was not asked for: `line` says why.
+    virtual void ShowSkipped(int /*row*/, const std::string& /*line*/) {}
 };
 
 // What ends the session once the fetch has done its work.
@@ -86,6 +88,8 @@ class TFetchWindow : public TFetchSelection, public TFetchProgressView, public T
     virtual void SetStatusText(const std::string& /*text*/) {}
     virtual int64_t MessageSize(int /*row*/) const { return -1; }
     virtual void CloseConnectionDialog() = 0;
+    // A line in the status memo (Memo2).
+    virtual void AddFetchLine(const std::string& /*line*/) {}
 
     int RowCount() const final { return MessageRowCount(); }
     bool ToStore(int row) const final { return RowTicked(row); }
@@ -97,6 +101,7 @@ class TFetchWindow : public TFetchSelection, public TFetchProgressView, public T
     std::string ShownProgress() const final { return StatusText(); }
     void ShowProgress(const std::string& text) final { SetStatusText(text); }
     void ShowDone(const std::string& caption) final { SetFetchCaption(caption); }
+    void ShowSkipped(int /*row*/, const std::string& line) final { AddFetchLine(line); }
     void EndSession() final { CloseConnectionDialog(); }
 };
 
@@ -112,6 +117,9 @@ class TFetchReport {
     virtual void Stored(int /*number*/, const std::string& /*folder*/,
                         const std::vector<std::string>& /*files*/, bool /*whole*/) {}
     virtual void Refused(int /*number*/) {}
+    // Not asked for: the size the listing gave is over the client's
+    // MaxMessageSize. It stays on the server and out of the record.
+    virtual void Skipped(int /*number*/, int64_t /*size*/) {}
     // The command ended at this message with that text.
     virtual void Failed(int /*number*/, const std::string& /*text*/) {}
     virtual void Deleted(int /*number*/) {}
@@ -177,6 +185,10 @@ class TFetchCommand {
     void AskForRow(int row, int rows, bool sentAhead, TRetrAhead& ahead);
     // Sends RETR ahead for ticked rows after `row` while the window has room.
     void SendRetrAhead(int row, int rows, TRetrAhead& ahead);
+    // The listing gave the row's message a size over the client's
+    // MaxMessageSize: it is skipped, never asked for.
+    [[nodiscard]] bool OverMaximum(int row) const;
+    void SkipRow(int row, bool sentAhead, TRowOutcome& outcome);
     // Stores the retrieved message of the row in its folder.
     void StoreMessage(int row, TIdMessage& message, TOriginalCopy* original, TRowOutcome& outcome);
     void DeleteRows(const std::vector<TRowOutcome>& outcomes);

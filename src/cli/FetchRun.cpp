@@ -81,6 +81,9 @@ class TFetchLines : public TFetchReport {
             ++storedWhole_;
     }
     void Refused(int number) override { Print(std::to_string(number) + "\trefused"); }
+    void Skipped(int number, int64_t /*size*/) override {
+        Print(std::to_string(number) + "\tskipped\tбольше --max-message-size");
+    }
     void Failed(int number, const std::string& text) override {
         Print(std::to_string(number) + "\tfailed\t" + ListCell(text));
     }

@@ -57,6 +57,9 @@ class TFakeFetchWindow : public TFetchWindow {
     }
     void SetFetchCaption(const std::string& caption) override { Caption = Cp1251ToUtf8(caption); }
     void CloseConnectionDialog() override { ++Closed; }
+    void AddFetchLine(const std::string& line) override { MemoLines.push_back(Cp1251ToUtf8(line)); }
+
+    std::vector<std::string> MemoLines; // UTF-8
 };
 
 // One part of a multipart message: its header lines and its body, both with

@@ -790,6 +790,27 @@ TEST_F(FetchPipeliningTest, TickedRowsAreAskedForAheadAndStoredInTurn) {
     EXPECT_EQ(dialogs_.Shown, TLines{});
 }
 
+// A row whose listed size is over the client's maximum is never asked for,
+// not even ahead: the memo says so, the rows around it are fetched, and it
+// stays on the server though highlighted.
+TEST_F(FetchPipeliningTest, RowListedOverTheMaximumIsNotAskedFor) {
+    pop_.MaxMessageSize = 10 << 20;
+    window_.SetRows("xxx", "xxx");
+    window_.Sizes = {100, 50 << 20, 10 << 20};
+    ExpectRetr({1, 3});
+    server_.Send(RetrReply(Numbered(1)) + RetrReply(Numbered(3)));
+    Dele(1);
+    Dele(3);
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Finish(), (TLines{"RETR 1", "RETR 3", "DELE 1", "DELE 3", "QUIT"}));
+    EXPECT_EQ(Tree(), (TLines{Folder(1), Folder(1) + "/Body.txt", Folder(3), Folder(3) + "/Body.txt"}));
+    EXPECT_EQ(window_.Images, (std::map<int, int>{{0, 1}, {2, 1}}));
+    EXPECT_EQ(window_.MemoLines, (TLines{"Письмо 2 пропущено: его размер 52428800 байт больше наибольшего "
+                                         "(10485760), оно осталось на сервере"}));
+    EXPECT_EQ(dialogs_.Shown, (TLines{"message: Не удалены с сервера письма, которые не удалось сохранить "
+                                      "целиком: 2"}));
+}
+
 // 20 ticked rows: the first RETR and 16 ahead go out together; 3 more once
 // half of those have been read.
 TEST_F(FetchPipeliningTest, AheadAtMostTheWindowRefilledAtHalf) {

@@ -330,6 +330,23 @@ TEST_F(FetchRunTest, MessageLargerThanItsBoundEndsTheRun) {
                                                "2\tfailed\tПисьмо больше, чем сообщил сервер"}));
 }
 
+// A message truly larger than --max-message-size, as LIST said, is skipped
+// before RETR and left on the server; the messages after it are fetched, and
+// the run says something was not done.
+TEST_F(FetchRunTest, MessageListedOverTheMaximumIsSkipped) {
+    server_.Reply("STAT", "+OK 3 20000200");
+    server_.Expect("LIST").Send("+OK\r\n1 20000000\r\n2 26\r\n3 10485760\r\n.\r\n");
+    Retr(2, "From: b\r\nSubject: two\r\n\r\nx\r\n");
+    Retr(3, "From: c\r\nSubject: three\r\n\r\ny\r\n");
+    server_.Reply("DELE 2", "+OK").Reply("DELE 3", "+OK").Reply("QUIT", "+OK bye");
+    EXPECT_EQ(Run({"--delete", "all", "--max-message-size", "10M"}), ExitNotFetched);
+    EXPECT_EQ(Commands(), (TLines{"CAPA", "STAT", "LIST", "RETR 2", "RETR 3", "DELE 2", "DELE 3", "QUIT"}));
+    EXPECT_EQ(OutputLines(out_.str()),
+              (TLines{"1\tskipped\tбольше --max-message-size", "2\tstored\t_OT_b_O_two_DATE_\tBody.txt",
+                      "3\tstored\t_OT_c_O_three_DATE_\tBody.txt",
+                      "1\tkept\tписьмо больше наибольшего размера письма", "2\tdeleted", "3\tdeleted"}));
+}
+
 TEST_F(FetchRunTest, FailureEndsTheRunWithItsLine) {
     server_.Reply("STAT", "+OK 2 200");
     server_.Expect("LIST").Send("+OK\r\n1 100\r\n2 100\r\n.\r\n");

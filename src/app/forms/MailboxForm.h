@@ -89,6 +89,7 @@ class TForm1 : public QDialog,
     void SetFetchCaption(const std::string& caption) override;
     // Closes Form2, whose close query asks about the session.
     void CloseConnectionDialog() override;
+    void AddFetchLine(const std::string& line) override { AddMemoLine(line); }
 
     // The main menu's commands; the session ones act on Form2's connection.
     void N1Click();
