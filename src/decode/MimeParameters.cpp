@@ -3,6 +3,7 @@
 #include "decode/MimeParameters.h"
 
 #include "decode/CharsetToWin.h"
+#include "decode/CodecTables.h"
 #include "decode/DecodingModule.h"
 #include "platform/Exceptions.h"
 #include "platform/StrUtils.h"
@@ -20,25 +21,16 @@ bool IsSpace(char c) {
     return static_cast<unsigned char>(c) <= ' ';
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // "%XY" becomes the byte XY; a "%" without two hexadecimal digits after it
 // stays as it is written.
 std::string Unpercent(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
-            HexDigit(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+        const int high = i + 2 < text.size() && text[i] == '%' ? codec::HexDigitValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? codec::HexDigitValue(text[i + 2]) : -1;
+        if (low >= 0) {
+            out += static_cast<char>(high * 16 + low);
             i += 2;
         } else {
             out += text[i];
