@@ -4,6 +4,9 @@
 // The exception family of the whole program. Every failure below the windows
 // is one of these, carrying a fixed message text that the windows show as is.
 
+#include "platform/Cp1251.h"
+
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <utility>
@@ -84,9 +87,13 @@ class EIdSocketError : public EIdException {
     int LastError;
 };
 
+// A line longer than the reader takes: "Строка ответа сервера длиннее
+// 16384 байт." with the reader's limit.
 class EIdReadLnMaxLineLengthExceeded : public EIdException {
   public:
-    EIdReadLnMaxLineLengthExceeded() : EIdException("Max line length exceeded.") {}
+    explicit EIdReadLnMaxLineLengthExceeded(size_t maxLength)
+        : EIdException(
+              Utf8ToCp1251("Строка ответа сервера длиннее " + std::to_string(maxLength) + " байт.")) {}
 };
 
 // A reply whose numeric code was not among the allowed ones.

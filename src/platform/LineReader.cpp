@@ -67,7 +67,7 @@ bool TLineReader::Next(std::string& line) {
         consumed_ += pos_ - start;
         scanned_ = pos_;
         if (length > maxLength_)
-            throw EIdReadLnMaxLineLengthExceeded();
+            throw EIdReadLnMaxLineLengthExceeded(maxLength_);
         const size_t textLength = (length > 0 && buffer_[lf - 1] == '\r') ? length - 1 : length;
         line.assign(buffer_.get() + start, textLength);
         return true;
@@ -80,7 +80,7 @@ bool TLineReader::Next(std::string& line) {
         pos_ = end_;
         scanned_ = end_;
         dropping_ = true;
-        throw EIdReadLnMaxLineLengthExceeded();
+        throw EIdReadLnMaxLineLengthExceeded(maxLength_);
     }
     return false;
 }

@@ -47,7 +47,7 @@ class EIdWriteTimeout : public EIdException {
 // from what follows it.
 class EIdReadLimitExceeded : public EIdException {
   public:
-    EIdReadLimitExceeded() : EIdException("The server's reply exceeds its size limit.") {}
+    EIdReadLimitExceeded() : EIdException(Utf8ToCp1251("Ответ сервера больше допустимого размера.")) {}
 };
 
 class TIdTCPClient {

@@ -586,8 +586,9 @@ void TIdPOP3::ReceiveTopTail() {
         tail += line.size() + 2;
         if (tail > MaxTopTailBytes) {
             DropRestAfterLimit(".", MaxTopTailBytes);
-            throw EIdMessageLimitExceeded("TOP reply exceeds the header block by more than " +
-                                          std::to_string(MaxTopTailBytes) + " bytes.");
+            throw EIdMessageLimitExceeded(
+                Utf8ToCp1251("Ответ на TOP длиннее заголовка письма больше чем на " +
+                             std::to_string(MaxTopTailBytes) + " байт."));
         }
     });
 }

@@ -2,20 +2,23 @@
 // SPDX-License-Identifier: MIT
 #include "reception/ReceptionLimits.h"
 
+#include "platform/Cp1251.h"
+
 namespace varnok {
 
 void TIdMessageBudget::CountHeaderLine(std::string_view line) {
     if (++headerLines_ > MaxHeaderLines)
-        throw EIdMessageLimitExceeded("Message headers exceed " + std::to_string(MaxHeaderLines) + " lines.");
+        throw EIdMessageLimitExceeded(
+            Utf8ToCp1251("Заголовок письма длиннее " + std::to_string(MaxHeaderLines) + " строк."));
     headerBytes_ += line.size();
     if (headerBytes_ > MaxHeaderBytes)
-        throw EIdMessageLimitExceeded("Message headers exceed " + std::to_string(MaxHeaderBytes >> 20) +
-                                      " MB.");
+        throw EIdMessageLimitExceeded(
+            Utf8ToCp1251("Заголовок письма больше " + std::to_string(MaxHeaderBytes >> 20) + " МБ."));
     const bool continuation = !line.empty() && (line.front() == ' ' || line.front() == '\t');
     fieldBytes_ = continuation ? fieldBytes_ + line.size() : line.size();
     if (fieldBytes_ > MaxHeaderFieldBytes)
-        throw EIdMessageLimitExceeded("A header field exceeds " + std::to_string(MaxHeaderFieldBytes >> 20) +
-                                      " MB.");
+        throw EIdMessageLimitExceeded(
+            Utf8ToCp1251("Поле заголовка больше " + std::to_string(MaxHeaderFieldBytes >> 20) + " МБ."));
 }
 
 bool TIdMessageBudget::TakeText(size_t bytes) {

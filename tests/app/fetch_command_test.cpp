@@ -661,14 +661,14 @@ INSTANTIATE_TEST_SUITE_P(
                             "From: a\r\nSubject: s\r\n", {TextPart("text/plain", kLongLine + "\r\nrest\r\n"),
                                                           AttachmentPart("a.bin", "x")})));
                     },
-                    false, "error: Max line length exceeded."},
+                    false, "error: Строка ответа сервера длиннее 16384 байт."},
         TInStepCase{"TheRestComesLater",
                     [](TScriptedPop3Server& s) {
                         s.Send("+OK\r\nFrom: a\r\nSubject: s\r\n\r\n" + kLongLine + "\r\n")
                             .Delay(100)
                             .Send("..more\r\n.\r\n");
                     },
-                    false, "error: Max line length exceeded."},
+                    false, "error: Строка ответа сервера длиннее 16384 байт."},
         TInStepCase{"AttachmentFileThatCannotBeMade",
                     [](TScriptedPop3Server& s) {
                         s.Send(RetrReplyOf(MultipartMessage("From: a\r\nSubject: s\r\n",
@@ -891,7 +891,7 @@ TEST_F(FetchPipeliningTest, AReceptionFailureSkipsTheRestOfItsMessageFirst) {
     SendRetrReplies(2, 2);
     server_.Reply("NOOP", "+OK in step");
     EXPECT_FALSE(Run());
-    EXPECT_EQ(dialogs_.Shown, TLines{"error: Max line length exceeded."});
+    EXPECT_EQ(dialogs_.Shown, TLines{"error: Строка ответа сервера длиннее 16384 байт."});
     ExpectInStep();
     EXPECT_EQ(Finish(), (TLines{"RETR 1", "RETR 2", "NOOP", "QUIT"}));
     EXPECT_EQ(Tree(), TLines{});

@@ -7,6 +7,7 @@
 #include "app/MessageList.h"
 #include "app/RecordedRows.h"
 #include "app/ScriptedDialogs.h"
+#include "platform/Cp1251.h"
 #include "platform/Exceptions.h"
 #include "support/ScriptedPop3Server.h"
 
@@ -364,7 +365,7 @@ TEST_F(MessageListTest, FailuresStopTheListingAndKeepTheRowsSoFar) {
          3,
          {SimpleRow(1, 11)},
          {},
-         "Max line length exceeded.",
+         "Строка ответа сервера длиннее 16384 байт.",
          false},
         {"a status line neither +OK nor -ERR",
          3,
@@ -417,7 +418,7 @@ TEST_F(MessageListTest, FailuresStopTheListingAndKeepTheRowsSoFar) {
             try {
                 complete = Fill();
             } catch (const Exception& e) {
-                error = e.Message();
+                error = Cp1251ToUtf8(e.Message());
             }
 
             EXPECT_EQ(Show(rows_.Rows), c.rows);

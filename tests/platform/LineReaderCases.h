@@ -12,8 +12,12 @@
 
 namespace varnok::test {
 
-// Stands for "Max line length exceeded." among the lines.
+// Stands for the failure of an over-long line among the lines.
 inline const std::string kLineTooLong = "<too long>";
+// That failure's text for a reader of the given limit (UTF-8).
+inline std::string LineTooLongText(int maxLineLength) {
+    return "Строка ответа сервера длиннее " + std::to_string(maxLineLength) + " байт.";
+}
 
 struct TLineCase {
     const char* name;

@@ -4,6 +4,7 @@
 // and errors whether its input comes whole, cut in two at any byte or one
 // byte at a time; the connection reads the same lines from a socket.
 
+#include "platform/Cp1251.h"
 #include "platform/LineReader.h"
 #include "platform/LineReaderCases.h"
 #include "platform/TcpLineConnection.h"
@@ -56,7 +57,7 @@ std::vector<std::string> ReadInPieces(const TLineCase& c, const std::vector<size
                 got.push_back(line);
                 last = line;
             } catch (const EIdReadLnMaxLineLengthExceeded& e) {
-                EXPECT_EQ(e.Message(), "Max line length exceeded.");
+                EXPECT_EQ(Cp1251ToUtf8(e.Message()), test::LineTooLongText(c.maxLineLength));
                 keptWhenNoLine = keptWhenNoLine && line == last;
                 got.push_back(kLineTooLong);
             }

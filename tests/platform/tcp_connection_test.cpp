@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Varnok developers
 // SPDX-License-Identifier: MIT
+#include "platform/Cp1251.h"
 #include "platform/IdleHook.h"
 #include "platform/TcpLineConnection.h"
 #include "support/LoopbackSocket.h"
@@ -147,7 +148,7 @@ TEST_F(TClientFixture, LineLimitCountsTheCarriageReturn) {
                 client.ReadLine();
                 ADD_FAILURE() << "no exception";
             } catch (const EIdReadLnMaxLineLengthExceeded& e) {
-                EXPECT_EQ(e.Message(), "Max line length exceeded.");
+                EXPECT_EQ(Cp1251ToUtf8(e.Message()), "Строка ответа сервера длиннее 16384 байт.");
             }
         }
         // The over-long line is dropped whole; reading goes on at the next line.

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Varnok developers
 // SPDX-License-Identifier: MIT
 #include "message/Message.h"
+#include "platform/Cp1251.h"
 #include "platform/FileUtils.h"
 #include "pop3/Pop3Client.h"
 #include "reception/MessageClient.h"
@@ -270,7 +271,8 @@ TEST(BodyReception, FailuresKeepWhatWasStoredAndLeaveNoStrayFile) {
         {"the connection closing inside an attachment", "[[file f2]]\nhalf\n",
          "Connection Closed Gracefully.", "<end>"},
         {"an over-long line inside an attachment",
-         "[[file f2]]\nhalf\n" + std::string(16385, 'x') + "\nrest\n", "Max line length exceeded.", "rest"},
+         "[[file f2]]\nhalf\n" + std::string(16385, 'x') + "\nrest\n",
+         "Строка ответа сервера длиннее 16384 байт.", "rest"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,7 +285,7 @@ TEST(BodyReception, FailuresKeepWhatWasStoredAndLeaveNoStrayFile) {
             rx.Retrieve(msg);
             ADD_FAILURE() << "no exception";
         } catch (const EIdException& e) {
-            EXPECT_EQ(e.Message(), c.error);
+            EXPECT_EQ(Cp1251ToUtf8(e.Message()), c.error);
         }
         EXPECT_EQ(msg.Body().Lines(), (std::vector<std::string>{"body 1", "body 2"}));
         ExpectParts(msg, {{'A', {}, "f1", "kept\r\n"}});

@@ -4,6 +4,7 @@
 // the client or made it take memory without bound, replayed through the
 // scripted server or from a fixture file.
 
+#include "platform/Cp1251.h"
 #include "platform/LineSplitter.h"
 #include "pop3/Pop3Client.h"
 #include "reception/ReceptionLimits.h"
@@ -111,12 +112,12 @@ TEST_F(THostileMail, HeaderLimitsAtTheirBoundary) {
     };
     const TCase cases[] = {
         {"lines at the limit", HeaderLines(MaxHeaderLines), nullptr},
-        {"a line more", HeaderLines(MaxHeaderLines + 1), "Message headers exceed 100000 lines."},
+        {"a line more", HeaderLines(MaxHeaderLines + 1), "Заголовок письма длиннее 100000 строк."},
         {"bytes at the limit", HeaderBytes(MaxHeaderBytes), nullptr},
-        {"a byte more", HeaderBytes(MaxHeaderBytes + 1), "Message headers exceed 16 MB."},
+        {"a byte more", HeaderBytes(MaxHeaderBytes + 1), "Заголовок письма больше 16 МБ."},
         {"a field at the limit", FoldedField(MaxHeaderFieldBytes), nullptr},
         {"a field folded a byte further", FoldedField(MaxHeaderFieldBytes + 1),
-         "A header field exceeds 1 MB."},
+         "Поле заголовка больше 1 МБ."},
     };
     Login();
     for (const TCase& c : cases) {
@@ -141,7 +142,7 @@ TEST_F(THostileMail, HeaderLimitsAtTheirBoundary) {
                 }
             } catch (const EIdMessageLimitExceeded& e) {
                 ASSERT_NE(c.error, nullptr) << e.Message();
-                EXPECT_EQ(e.Message(), c.error);
+                EXPECT_EQ(Cp1251ToUtf8(e.Message()), c.error);
             }
             ExpectInStep();
         }
@@ -161,10 +162,10 @@ TEST_F(THostileMail, PartHeaderLimitsAtTheirBoundary) {
     };
     const TCase cases[] = {
         {"lines at the limit", HeaderLines(MaxHeaderLines - 1), nullptr},
-        {"a line more", HeaderLines(MaxHeaderLines), "Message headers exceed 100000 lines."},
+        {"a line more", HeaderLines(MaxHeaderLines), "Заголовок письма длиннее 100000 строк."},
         {"a field at the limit", FoldedField(MaxHeaderFieldBytes), nullptr},
         {"a field folded a byte further", FoldedField(MaxHeaderFieldBytes + 1),
-         "A header field exceeds 1 MB."},
+         "Поле заголовка больше 1 МБ."},
     };
     Login();
     for (const TCase& c : cases) {
@@ -183,7 +184,7 @@ TEST_F(THostileMail, PartHeaderLimitsAtTheirBoundary) {
             EXPECT_EQ(dynamic_cast<TIdText&>(msg.MessageParts()[0]).Body().Lines(), TLines{"part text"});
         } catch (const EIdMessageLimitExceeded& e) {
             ASSERT_NE(c.error, nullptr) << e.Message();
-            EXPECT_EQ(e.Message(), c.error);
+            EXPECT_EQ(Cp1251ToUtf8(e.Message()), c.error);
             EXPECT_EQ(msg.MessageParts().Count(), 0);
         }
         ExpectInStep();

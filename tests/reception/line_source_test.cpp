@@ -4,6 +4,7 @@
 // the stream hands its bytes over, and the end of the stream is a closed
 // connection.
 
+#include "platform/Cp1251.h"
 #include "platform/Exceptions.h"
 #include "platform/LineReaderCases.h"
 #include "platform/Streams.h"
@@ -49,7 +50,7 @@ std::vector<std::string> AllLines(const std::string& text, int maxLineLength, si
             lines.push_back("<end>");
             return lines;
         } catch (const EIdReadLnMaxLineLengthExceeded& e) {
-            EXPECT_EQ(e.Message(), "Max line length exceeded.");
+            EXPECT_EQ(Cp1251ToUtf8(e.Message()), test::LineTooLongText(maxLineLength));
             lines.push_back(test::kLineTooLong);
         }
     }

@@ -39,7 +39,8 @@ std::string TooLargeText() {
     return Utf8ToCp1251("Письмо больше, чем сообщил сервер");
 }
 
-const std::string TopTailText = "TOP reply exceeds the header block by more than 4096 bytes.";
+const std::string TopTailText =
+    Utf8ToCp1251("Ответ на TOP длиннее заголовка письма больше чем на 4096 байт.");
 
 // The limit's error a retrieval ended with; "" when it ended without one.
 std::string RetrieveFailure(TIdPOP3& pop, bool top, TIdMessage& message, int64_t expectedSize = -1) {
@@ -74,15 +75,15 @@ TEST(EndlessReply, EndsByItselfWithTheErrorOfItsLimit) {
     };
     const TCase cases[] = {
         {"TOP: a header without end", true, "", "X: " + LongText + "\r\n", TIdPOP3::DefaultMaxMessageSize,
-         "Message headers exceed 16 MB."},
+         Utf8ToCp1251("Заголовок письма больше 16 МБ.")},
         {"TOP: a field folded without end", true, "Subject: s\r\nX: a\r\n", " " + LongText + "\r\n",
-         TIdPOP3::DefaultMaxMessageSize, "A header field exceeds 1 MB."},
+         TIdPOP3::DefaultMaxMessageSize, Utf8ToCp1251("Поле заголовка больше 1 МБ.")},
         {"TOP: blank lines without end after the header", true, "Subject: s\r\n\r\n", "\r\n",
          TIdPOP3::DefaultMaxMessageSize, TopTailText},
         {"RETR: a header without end", false, "", "X: " + LongText + "\r\n", TIdPOP3::DefaultMaxMessageSize,
-         "Message headers exceed 16 MB."},
+         Utf8ToCp1251("Заголовок письма больше 16 МБ.")},
         {"RETR: a field folded without end", false, "Subject: s\r\nX: a\r\n", " " + LongText + "\r\n",
-         TIdPOP3::DefaultMaxMessageSize, "A header field exceeds 1 MB."},
+         TIdPOP3::DefaultMaxMessageSize, Utf8ToCp1251("Поле заголовка больше 1 МБ.")},
         {"RETR: a body without end", false, "Subject: s\r\n\r\n", "a line of a body that never ends\r\n",
          2 * MB, TooLargeText()},
         // Empty lines cost memory beyond their size: the Body goes to a file.
@@ -134,7 +135,8 @@ TEST(EndlessReply, ARestThatTricklesIsGivenUpWithinTheReadTimeLimit) {
     session.Open();
     TIdMessage message;
 
-    EXPECT_EQ(RetrieveFailure(session.pop, true, message), "Message headers exceed 100000 lines.");
+    EXPECT_EQ(RetrieveFailure(session.pop, true, message),
+              Utf8ToCp1251("Заголовок письма длиннее 100000 строк."));
 
     EXPECT_FALSE(session.pop.IsConnected());
     ASSERT_TRUE(session.server.WaitDone());
