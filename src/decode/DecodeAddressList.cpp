@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "decode/DecodingModule.h"
 
+#include "decode/NextOf.h"
 #include "platform/StrUtils.h"
 
 #include <vector>
@@ -12,25 +13,6 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-// The first place of a needle at or after ever later places of a text, in
-// time linear in the text over all calls.
-class TForwardFind {
-  public:
-    TForwardFind(std::string_view text, std::string_view needle) : text_(text), needle_(needle) {}
-    size_t From(size_t from) {
-        if (!searched_ || (at_ != npos && at_ < from)) {
-            at_ = text_.find(needle_, from);
-            searched_ = true;
-        }
-        return at_;
-    }
-
-  private:
-    std::string_view text_, needle_;
-    size_t at_ = npos;
-    bool searched_ = false;
-};
-
 // The addresses of a value: the text between the commas that stand outside
 // quoted strings, comments, angle brackets and encoded words. An encoded word
 // is what DecodeMimeWord takes for one ("=?", a charset up to the next "?",
@@ -38,7 +20,7 @@ class TForwardFind {
 // decode whole is cut in two.
 std::vector<std::string_view> SplitAddresses(std::string_view value) {
     std::vector<std::string_view> parts;
-    TForwardFind nextMark(value, "?"), nextClose(value, "?=");
+    TNextOf nextMark(value, "?"), nextClose(value, "?=");
     size_t start = 0;
     size_t comments = 0; // nesting depth
     bool quoted = false, angle = false;

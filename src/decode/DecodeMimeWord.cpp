@@ -3,6 +3,7 @@
 #include "decode/DecodingModule.h"
 
 #include "decode/CharsetToWin.h"
+#include "decode/NextOf.h"
 #include "platform/StrUtils.h"
 
 #include <algorithm>
@@ -35,23 +36,6 @@ void RemoveFirstAddress(std::string& rest) {
         return;
     rest.erase(lt, gt - lt + 1);
 }
-
-// The next place of a needle in a text searched from ever later places, in
-// time linear in the text over all calls.
-class TNextOf {
-  public:
-    TNextOf(std::string_view text, std::string_view needle)
-        : text_(text), needle_(needle), at_(text.find(needle)) {}
-    size_t From(size_t from) {
-        if (at_ != npos && at_ < from)
-            at_ = text_.find(needle_, from);
-        return at_;
-    }
-
-  private:
-    std::string_view text_, needle_;
-    size_t at_;
-};
 
 // Adjacent words of one charset and one encoding: their bytes are gathered
 // and converted together, so that a character an encoder split across two
@@ -98,10 +82,6 @@ class TWordRun {
     std::string charset_;
     std::string bytes_;
 };
-
-} // namespace
-
-namespace {
 
 // Each encoded word splits the value into the text before it, the word and
 // the rest after it; with `moveAddresses`, an address in the rest moves behind

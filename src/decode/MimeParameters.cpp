@@ -43,12 +43,16 @@ std::string Unpercent(std::string_view text) {
 // charset that is not read (none, US-ASCII, one unknown here) leaves the
 // bytes unlabelled.
 std::string CharsetText(std::string_view charset, std::string bytes) {
-    if (!charset.empty()) {
-        TCharsetToWin converter(charset);
-        if (!converter.PassesThrough() || NamesWindows1251(charset))
-            return CharsetToWin(charset, std::move(bytes));
-    }
-    return ReadUnlabelled(bytes);
+    if (charset.empty())
+        return ReadUnlabelled(bytes);
+    TCharsetToWin converter(charset);
+    if (converter.PassesThrough())
+        return NamesWindows1251(charset) ? bytes : ReadUnlabelled(bytes);
+    std::string text;
+    text.reserve(bytes.size());
+    converter.Convert(bytes, text);
+    converter.Finish(text);
+    return text;
 }
 
 // One piece of an RFC 2231 value.
@@ -89,9 +93,10 @@ TForm FormOf(std::string_view written, std::string_view name, unsigned& number, 
     return TForm::Piece;
 }
 
-// The pieces of an RFC 2231 value joined: the first names the charset
-// (charset'language'), the extended ones are percent-encoded.
-std::string JoinPieces(const std::vector<TPiece>& pieces) {
+// The pieces of an RFC 2231 value joined: the extended ones are
+// percent-encoded, and the first, when it is piece 0, names the charset
+// (charset'language'); without piece 0 the bytes are unlabelled.
+std::string JoinPieces(const std::vector<TPiece>& pieces, bool fromPieceZero) {
     std::string_view charset;
     std::string bytes;
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -100,7 +105,7 @@ std::string JoinPieces(const std::vector<TPiece>& pieces) {
             bytes.append(value);
             continue;
         }
-        if (i == 0) {
+        if (i == 0 && fromPieceZero) {
             const size_t first = value.find('\'');
             const size_t second = first == npos ? npos : value.find('\'', first + 1);
             if (second != npos) {
@@ -186,17 +191,13 @@ std::optional<std::string> MimeParameterText(std::string_view headerValue, std::
         }
     }
     if (whole != nullptr)
-        return JoinPieces({TPiece{whole->Value, true}});
+        return JoinPieces({TPiece{whole->Value, true}}, true);
     if (!pieces.empty()) {
         std::vector<TPiece> ordered;
         ordered.reserve(pieces.size());
         for (const auto& [number, piece] : pieces)
             ordered.push_back(piece);
-        // The charset is named by piece 0 only; without it the pieces are
-        // read as unlabelled bytes.
-        if (pieces.begin()->first != 0 && ordered.front().Extended)
-            ordered.insert(ordered.begin(), TPiece{"''", true});
-        return JoinPieces(ordered);
+        return JoinPieces(ordered, pieces.begin()->first == 0);
     }
     if (plain != nullptr)
         return PlainText(plain->Value);
