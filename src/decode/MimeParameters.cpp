@@ -46,8 +46,10 @@ std::string CharsetText(std::string_view charset, std::string bytes) {
     if (charset.empty())
         return ReadUnlabelled(bytes);
     TCharsetToWin converter(charset);
+    if (converter.PassesThrough() && NamesWindows1251(charset))
+        return bytes;
     if (converter.PassesThrough())
-        return NamesWindows1251(charset) ? bytes : ReadUnlabelled(bytes);
+        return ReadUnlabelled(bytes);
     std::string text;
     text.reserve(bytes.size());
     converter.Convert(bytes, text);
