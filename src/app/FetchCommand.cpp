@@ -14,6 +14,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Exceptions.h"
 #include "platform/StrUtils.h"
+#include "platform/WorkFolder.h"
 
 #include <algorithm>
 #include <deque>
@@ -122,6 +123,9 @@ TFetchCommand::TFetchCommand(TIdPOP3& pop3, TUserDialogs& dialogs, TFetchSelecti
 
 bool TFetchCommand::btnCheckedClick() {
     currentNumber_ = 0;
+    // What a run killed half way left in the mail folder: work folders of
+    // processes that are gone.
+    (void)RemoveAbandonedWorkFolders(Cp1251ToUtf8(MailDir));
     try {
         std::vector<TRowOutcome> outcomes(static_cast<size_t>(std::max(0, messageCount_)));
         FetchRows(outcomes);
@@ -254,8 +258,6 @@ void TFetchCommand::StoreMessage(int row, TIdMessage& message, TOriginalCopy* or
     TMessageStore store(message, currentNumber_, dialogs_);
     const std::string charset = GetCharset(message.ContentType());
     BodyTransferEncoding = HeaderValue(message.Headers(), "Content-Transfer-Encoding");
-    if (view_ != nullptr)
-        view_->ShowStored(row);
 
     store.MakeFolder(MessageFolderBaseName(message));
     if (original != nullptr)
@@ -267,20 +269,30 @@ void TFetchCommand::StoreMessage(int row, TIdMessage& message, TOriginalCopy* or
     else
         store.SaveParts();
 
-    outcome.StoredWhole = store.Shortfall().empty();
+    // A message with a file missing leaves no folder: it stays on the
+    // server and is fetched again, never taken for stored.
+    outcome.StoredWhole = store.Finish();
     outcome.Shortfall = store.Shortfall();
-    // Recorded only whole, so that a message cut short is fetched again;
-    // recorded before it is reported, so that what was reported stored is
+    if (!outcome.StoredWhole) {
+        report_.NotStored(currentNumber_, outcome.Shortfall);
+        if (view_ != nullptr)
+            view_->ShowNotStored(row, Cp("Письмо ") + IntToStr(currentNumber_) + Cp(" не сохранено: ") +
+                                          outcome.Shortfall);
+        return;
+    }
+    if (view_ != nullptr)
+        view_->ShowStored(row);
+    // Recorded before it is reported, so that what was reported stored is
     // never fetched again.
-    if (outcome.StoredWhole && Seen != nullptr) {
+    if (Seen != nullptr) {
         try {
             Seen->RecordStored(currentNumber_, WallClock(), Cp1251ToUtf8(MailDir + "/" + store.Folder()));
         } catch (...) {
-            report_.Stored(currentNumber_, store.Folder(), store.Files(), outcome.StoredWhole);
+            report_.Stored(currentNumber_, store.Folder(), store.Files());
             throw;
         }
     }
-    report_.Stored(currentNumber_, store.Folder(), store.Files(), outcome.StoredWhole);
+    report_.Stored(currentNumber_, store.Folder(), store.Files());
 }
 
 void TFetchCommand::DeleteRows(const std::vector<TRowOutcome>& outcomes) {

@@ -59,6 +59,8 @@ class TFetchProgressView {
     virtual void ShowDone(const std::string& caption) = 0;
     // The row's message was not asked for: `line` says why.
     virtual void ShowSkipped(int /*row*/, const std::string& /*line*/) {}
+    // The row's message came but could not be stored whole: `line` says why.
+    virtual void ShowNotStored(int /*row*/, const std::string& /*line*/) {}
 };
 
 // What ends the session once the fetch has done its work.
@@ -102,6 +104,7 @@ class TFetchWindow : public TFetchSelection, public TFetchProgressView, public T
     void ShowProgress(const std::string& text) final { SetStatusText(text); }
     void ShowDone(const std::string& caption) final { SetFetchCaption(caption); }
     void ShowSkipped(int /*row*/, const std::string& line) final { AddFetchLine(line); }
+    void ShowNotStored(int /*row*/, const std::string& line) final { AddFetchLine(line); }
     void EndSession() final { CloseConnectionDialog(); }
 };
 
@@ -113,9 +116,12 @@ class TFetchReport {
     virtual void Retrieving(int /*number*/) {}
     // Where the fetch is, at most ten times a second.
     virtual void Progress(const TMessageProgress& /*progress*/) {}
-    // `whole` is false when something of the message could not be written.
+    // Stored whole: every file of it is in its folder.
     virtual void Stored(int /*number*/, const std::string& /*folder*/,
-                        const std::vector<std::string>& /*files*/, bool /*whole*/) {}
+                        const std::vector<std::string>& /*files*/) {}
+    // Retrieved, but a file of it could not be written (`reason`): no folder
+    // of it is left, and it stays on the server and out of the record.
+    virtual void NotStored(int /*number*/, const std::string& /*reason*/) {}
     virtual void Refused(int /*number*/) {}
     // Not asked for: the size the listing gave is over the client's
     // MaxMessageSize. It stays on the server and out of the record.

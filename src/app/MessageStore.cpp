@@ -15,6 +15,7 @@
 #include "platform/StrUtils.h"
 #include "platform/Streams.h"
 #include "platform/StringList.h"
+#include "platform/WorkFolder.h"
 
 #include <cerrno>
 #include <utility>
@@ -49,42 +50,79 @@ std::string MessageFolderBaseName(const TIdMessage& message) {
     return name;
 }
 
-// The folder for the message, made and made current. Raises
-// TCommandEnded when every collision name is taken.
+TMessageStore::~TMessageStore() {
+    if (!workFolder_)
+        return;
+    (void)RemoveTree(FsPath(folder_));
+    (void)SetCurrentDir(Cp1251ToUtf8(MailDir));
+}
+
 void TMessageStore::MakeFolder(const std::string& baseName) {
-    std::string name = MakeDirName(baseName);
-    bool refused = UnsafeFolderName(name);
-    if (!refused) {
-        TFolderChoice choice =
-            PickFolderName(name, [](const std::string& n) { return DirectoryExists(FsPath(n)); });
-        if (!choice.Accepted) {
-            const std::string text = Cp("Много писем с одинаковым адресом: ") + choice.Name;
-            dialogs_.ShowMessage(text);
-            throw TCommandEnded{text};
-        }
-        name = std::move(choice.Name);
-        refused = !CreateDir(FsPath(name));
-    }
-    if (refused) {
-        dialogs_.ShowMessage(Cp("Не могу создать папку DirNam= ") + name);
-        name = "Director_" + IntToStr(static_cast<int64_t>(number_) * 10);
-        dialogs_.ShowMessage(Cp("Создаю рабочую папку: ") + name);
-        (void)CreateDir(FsPath(name));
-    }
-    folder_ = name;
+    baseName_ = baseName;
+    folder_ = Utf8ToCp1251(CreateWorkFolder(Cp1251ToUtf8(MailDir)));
+    workFolder_ = true;
     if (!SetCurrentDir(FsPath(folder_)))
-        throw EInOutError(Cp1251ToUtf8(MailDir + "/" + folder_) + ": " + SystemErrorText(errno));
+        throw EInOutError(FsPath(folder_) + ": " + SystemErrorText(errno));
+}
+
+bool TMessageStore::Finish() {
+    if (!shortfall_.empty()) {
+        workFolder_ = false;
+        (void)SetCurrentDir(Cp1251ToUtf8(MailDir));
+        (void)RemoveTree(FsPath(folder_));
+        return false;
+    }
+    Publish();
+    workFolder_ = false;
+    return true;
+}
+
+bool TMessageStore::RenameTo(const std::string& name) {
+    if (!RenameFolderNoReplace(FsPath(folder_), FsPath(name)))
+        return false;
+    folder_ = name;
+    return true;
+}
+
+void TMessageStore::Publish() {
+    auto taken = [](const std::string& n) { return EntryExists(FsPath(n)); };
+    std::string name = MakeDirName(baseName_);
+    if (!UnsafeFolderName(name)) {
+        // Another run may take a name between the look and the rename:
+        // then the next candidate is looked for.
+        for (int attempt = 0; attempt < MaxCollisionNumbers; ++attempt) {
+            TFolderChoice choice = PickFolderName(name, [](const std::string& n) {
+                return DirectoryExists(FsPath(n));
+            });
+            if (!choice.Accepted) {
+                const std::string text = Cp("Много писем с одинаковым адресом: ") + choice.Name;
+                dialogs_.ShowMessage(text);
+                throw TCommandEnded{text};
+            }
+            if (RenameTo(choice.Name))
+                return;
+            // A file of the name, or a name the file system refuses.
+            if (errno != EEXIST || !DirectoryExists(FsPath(choice.Name))) {
+                name = choice.Name;
+                break;
+            }
+        }
+    }
+    dialogs_.ShowMessage(Cp("Не могу создать папку DirNam= ") + name);
+    // A fallback folder used before stays as it is: this message gets a
+    // collision name beside it.
+    std::string fallback = "Director_" + IntToStr(static_cast<int64_t>(number_) * 10);
+    if (taken(fallback))
+        fallback = PickCollisionName(fallback, MaxCollisionNumbers, taken).Name;
+    dialogs_.ShowMessage(Cp("Создаю рабочую папку: ") + fallback);
+    if (!RenameTo(fallback))
+        throw EInOutError(FsPath(fallback) + ": " + SystemErrorText(errno));
 }
 
 // The message as received, first of the folder's files, so that it has
 // its own name there: an attachment of that name gets a collision name.
-// Only a fallback folder used before can hold one already.
 void TMessageStore::SaveOriginal(TOriginalCopy& original) {
-    std::string name = TOriginalCopy::FileName;
-    if (FileExists(FsPath(folder_ + "/" + name)))
-        name = PickCollisionName(name, MaxCollisionNumbers, [this](const std::string& n) {
-                   return FileExists(FsPath(folder_ + "/" + n));
-               }).Name;
+    const std::string name = TOriginalCopy::FileName;
     if (!original.MoveTo(FsPath(folder_ + "/" + name))) {
         NotWritten(MailDir + "/" + folder_ + "/" + name);
         return;

@@ -71,14 +71,15 @@ class TFetchLines : public TFetchReport {
     TFetchLines(std::ostream& out, TFetchProgress& progress) : out_(out), progress_(progress) {}
 
     void Progress(const TMessageProgress& progress) override { progress_.Show(progress); }
-    void Stored(int number, const std::string& folder, const std::vector<std::string>& files,
-                bool whole) override {
+    void Stored(int number, const std::string& folder, const std::vector<std::string>& files) override {
         std::string line = std::to_string(number) + "\tstored\t" + ListCell(folder);
         for (const std::string& file : files)
             line += "\t" + ListCell(file);
         Print(line);
-        if (whole)
-            ++storedWhole_;
+        ++storedWhole_;
+    }
+    void NotStored(int number, const std::string& reason) override {
+        Print(std::to_string(number) + "\tnot-stored\t" + ListCell(reason));
     }
     void Refused(int number) override { Print(std::to_string(number) + "\trefused"); }
     void Skipped(int number, int64_t /*size*/) override {

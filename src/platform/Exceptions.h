@@ -108,22 +108,30 @@ class EIdProtocolReplyError : public EIdException {
 
 namespace varnok {
 
-// File failures, naming the file and the system's reason.
+// File failures, naming the file and the system's reason. The texts are
+// UTF-8, as the paths in them are; the user reads them in Russian.
+enum class TFileAction { Open, Create, Read, Write, Examine, Seek };
+// "Не могу записать файл "<path>". <reason>" and the like.
+[[nodiscard]] std::string FileErrorText(TFileAction action, const std::string& fileName,
+                                        const std::string& reason);
+
 class EFOpenError : public Exception {
   public:
     EFOpenError(const std::string& fileName, const std::string& reason)
-        : Exception("Cannot open file \"" + fileName + "\". " + reason) {}
+        : Exception(FileErrorText(TFileAction::Open, fileName, reason)) {}
 };
 
 class EFCreateError : public Exception {
   public:
     EFCreateError(const std::string& fileName, const std::string& reason)
-        : Exception("Cannot create file \"" + fileName + "\". " + reason) {}
+        : Exception(FileErrorText(TFileAction::Create, fileName, reason)) {}
 };
 
 class EInOutError : public Exception {
   public:
     using Exception::Exception;
+    EInOutError(TFileAction action, const std::string& fileName, const std::string& reason)
+        : Exception(FileErrorText(action, fileName, reason)) {}
 };
 
 } // namespace varnok

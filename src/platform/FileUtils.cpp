@@ -56,6 +56,31 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 } // namespace
 
+std::string FileErrorText(TFileAction action, const std::string& fileName, const std::string& reason) {
+    const char* what = "";
+    switch (action) {
+    case TFileAction::Open:
+        what = "Не могу открыть файл";
+        break;
+    case TFileAction::Create:
+        what = "Не могу создать файл";
+        break;
+    case TFileAction::Read:
+        what = "Не могу прочитать файл";
+        break;
+    case TFileAction::Write:
+        what = "Не могу записать файл";
+        break;
+    case TFileAction::Examine:
+        what = "Не могу узнать размер файла";
+        break;
+    case TFileAction::Seek:
+        what = "Не могу перейти к месту в файле";
+        break;
+    }
+    return std::string(what) + " \"" + fileName + "\". " + reason;
+}
+
 std::string SystemErrorText(int errorNumber) {
     char buf[256];
     // GNU strerror_r returns the text, which may or may not be in buf.
@@ -70,6 +95,11 @@ bool FileExists(const std::string& path) {
 bool DirectoryExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool EntryExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool CreateDir(const std::string& path) {
@@ -91,7 +121,7 @@ std::string ReadWholeFile(const std::string& path) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw EInOutError("Cannot read file \"" + path + "\". " + SystemErrorText(errno));
+            throw EInOutError(TFileAction::Read, path, SystemErrorText(errno));
         }
         if (n == 0)
             break;
@@ -105,32 +135,50 @@ void WriteWholeFile(const std::string& path, const std::string& content) {
     if (fd.get() < 0)
         throw EFCreateError(path, SystemErrorText(errno));
     if (!WriteAll(fd.get(), content.data(), content.size()))
-        throw EInOutError("Cannot write file \"" + path + "\". " + SystemErrorText(errno));
+        throw EInOutError(TFileAction::Write, path, SystemErrorText(errno));
     if (::close(fd.release()) != 0)
-        throw EInOutError("Cannot write file \"" + path + "\". " + SystemErrorText(errno));
+        throw EInOutError(TFileAction::Write, path, SystemErrorText(errno));
 }
 
 bool CopyFileNoReplace(const std::string& source, const std::string& target) {
     FdGuard in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         return false;
-    FdGuard out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (out.get() < 0)
+    if (::access(target.c_str(), F_OK) == 0) {
+        errno = EEXIST;
         return false;
+    }
+    // The copy is made under a hidden name beside the target and takes the
+    // target's name only when whole: a full disk or a kill half way leaves
+    // nothing that would pass for the file.
+    std::string hidden;
+    int created = -1;
+    try {
+        created = CreateSiblingFile(target, hidden);
+    } catch (const EFCreateError&) {
+        return false;
+    }
+    FdGuard out(created);
     char buf[65536];
+    int err = 0;
     for (;;) {
         ssize_t n = ::read(in.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 || (n > 0 && !WriteAll(out.get(), buf, static_cast<size_t>(n)))) {
-            ::unlink(target.c_str()); // a half copy must not pass for the file
-            return false;
+            err = errno;
+            break;
         }
         if (n == 0)
             break;
     }
-    if (::close(out.release()) != 0) {
-        ::unlink(target.c_str());
+    if (::close(out.release()) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && !RenameNoReplace(hidden, target))
+        err = errno;
+    if (err != 0) {
+        ::unlink(hidden.c_str());
+        errno = err;
         return false;
     }
     return true;
@@ -358,7 +406,7 @@ void ReplaceWholeFile(const std::string& path, const std::string& content) {
         writeError = errno;
     if (writeError != 0) {
         ::unlink(temporary.c_str());
-        throw EInOutError("Cannot write file \"" + path + "\". " + SystemErrorText(writeError));
+        throw EInOutError(TFileAction::Write, path, SystemErrorText(writeError));
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int renameError = errno;

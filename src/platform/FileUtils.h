@@ -10,6 +10,8 @@ namespace varnok {
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// Anything of that name: a file, a folder, a link (not followed).
+bool EntryExists(const std::string& path);
 // Creates one folder level (the parent must exist); false when it cannot.
 bool CreateDir(const std::string& path);
 bool DeleteFile(const std::string& path);
@@ -19,7 +21,9 @@ bool DeleteFile(const std::string& path);
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& content);
 
-// Copies source to target; refuses (false) when target exists already.
+// Copies source to target; refuses (false, errno set) when target exists
+// already. The copy is written under a hidden name beside target and renamed
+// to it when whole, never replacing a file that appeared meanwhile.
 bool CopyFileNoReplace(const std::string& source, const std::string& target);
 // Renames; refuses (false) when target exists already, never replacing it.
 bool RenameNoReplace(const std::string& source, const std::string& target);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Streams.h"
 
+#include "platform/DiskSpace.h"
 #include "platform/Exceptions.h"
 #include "platform/FileUtils.h"
 
@@ -117,6 +118,10 @@ std::unique_ptr<TFileStream> CreateTempFileStream(const std::string& prefix) {
     }
 }
 
+std::string UnnamedTempFileName() {
+    return TemporaryFolder() + "/(временный файл)";
+}
+
 TTempFile CreateOwnedTempFile() {
     TTempFile file;
     if (TOwnedFile::UnnamedAlive() < TTempFile::MaxUnnamed) {
@@ -128,7 +133,9 @@ TTempFile CreateOwnedTempFile() {
             if (writer < 0)
                 throw EFCreateError(file.Owner.Path(), SystemErrorText(errno));
             try {
-                file.Stream = std::make_unique<TFileStream>(writer, file.Owner.Path());
+                // Errors name the folder the file lives in: the path through
+                // /proc would tell the user nothing.
+                file.Stream = std::make_unique<TFileStream>(writer, UnnamedTempFileName());
             } catch (...) {
                 ::close(writer);
                 throw;
@@ -167,7 +174,7 @@ void TFileReplacement::Commit(TDurability durability) {
     // close on some file systems.
     const int closeError = file_->Close();
     if (closeError != 0)
-        throw EInOutError("Cannot write file \"" + path_ + "\". " + SystemErrorText(closeError));
+        throw EInOutError(TFileAction::Write, path_, SystemErrorText(closeError));
     if (::rename(temporary_.c_str(), path_.c_str()) != 0)
         throw EFCreateError(path_, SystemErrorText(errno));
     file_.reset();
@@ -179,7 +186,7 @@ void TFileReplacement::Commit(TDurability durability) {
         if (fd >= 0)
             ::close(fd);
         if (error != 0)
-            throw EInOutError("Cannot write folder \"" + folder + "\". " + SystemErrorText(error));
+            throw EInOutError("Не могу записать папку \"" + folder + "\". " + SystemErrorText(error));
     }
 }
 
@@ -196,7 +203,7 @@ TFileStream::~TFileStream() {
 void TFileStream::Sync() {
     Flush();
     if (::fsync(fd_) != 0)
-        RaiseIo("write", errno);
+        RaiseIo(TFileAction::Write, errno);
 }
 
 int TFileStream::Close() {
@@ -206,15 +213,14 @@ int TFileStream::Close() {
     return ::close(fd) == 0 ? 0 : errno;
 }
 
-void TFileStream::RaiseIo(const char* what, int errorNumber) const {
-    throw EInOutError(std::string("Cannot ") + what + " file \"" + fileName_ + "\". " +
-                      SystemErrorText(errorNumber));
+void TFileStream::RaiseIo(TFileAction action, int errorNumber) const {
+    throw EInOutError(action, fileName_, SystemErrorText(errorNumber));
 }
 
 void TFileStream::Write(const void* buffer, size_t count) {
     // Refused at once: buffered, the failure would only show at the flush.
     if (!writable_)
-        RaiseIo("write", EBADF);
+        RaiseIo(TFileAction::Write, EBADF);
     // An empty piece may come without any buffer at all.
     if (count == 0)
         return;
@@ -228,7 +234,7 @@ void TFileStream::Write(const void* buffer, size_t count) {
                 if (n < 0) {
                     if (errno == EINTR)
                         continue;
-                    RaiseIo("write", errno);
+                    RaiseIo(TFileAction::Write, errno);
                 }
                 bytes += n;
                 count -= static_cast<size_t>(n);
@@ -252,7 +258,7 @@ void TFileStream::Flush() {
             int err = errno;
             std::memmove(buffer_.get(), buffer_.get() + done, pending_ - done);
             pending_ -= done;
-            RaiseIo("write", err);
+            RaiseIo(TFileAction::Write, err);
         }
         done += static_cast<size_t>(n);
     }
@@ -268,7 +274,7 @@ size_t TFileStream::Read(void* buffer, size_t count) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            RaiseIo("read", errno);
+            RaiseIo(TFileAction::Read, errno);
         }
         if (n == 0)
             break;
@@ -281,7 +287,7 @@ size_t TFileStream::Read(void* buffer, size_t count) {
 int64_t TFileStream::Size() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
-        RaiseIo("examine", errno);
+        RaiseIo(TFileAction::Examine, errno);
     // Buffered bytes may reach past what the file holds yet.
     return std::max<int64_t>(st.st_size, position_);
 }
@@ -293,7 +299,7 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
         throw EInOutError("Invalid stream position " + std::to_string(target) + ".");
     off_t result = ::lseek(fd_, static_cast<off_t>(target), SEEK_SET);
     if (result < 0)
-        RaiseIo("seek in", errno);
+        RaiseIo(TFileAction::Seek, errno);
     position_ = result;
     return position_;
 }

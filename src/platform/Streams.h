@@ -5,6 +5,7 @@
 // memory buffer or an attachment's file. Write either stores every byte or
 // raises; a stream never reports success for data it lost.
 
+#include "platform/Exceptions.h"
 #include "platform/OwnedFile.h"
 
 #include <cstddef>
@@ -98,7 +99,7 @@ class TFileStream : public TStream {
     static constexpr size_t BufferSize = 256 * 1024;
 
   private:
-    [[noreturn]] void RaiseIo(const char* what, int errorNumber) const;
+    [[noreturn]] void RaiseIo(TFileAction action, int errorNumber) const;
 
     std::string fileName_;
     int fd_ = -1;
@@ -154,5 +155,8 @@ struct TTempFile {
     static constexpr int MaxUnnamed = 256;
 };
 [[nodiscard]] TTempFile CreateOwnedTempFile();
+// What errors call an unnamed temporary file: the temporary folder with
+// "(временный файл)" in it.
+[[nodiscard]] std::string UnnamedTempFileName();
 
 } // namespace varnok

@@ -250,12 +250,13 @@ TEST_F(FetchCommandTest, FolderNameWithSlashFallsBackToNumberedFolder) {
 TEST_F(FetchCommandTest, HostileNamesStayInsideTheMailFolder) {
     const std::string escape = "x/../../../escaped";
     std::filesystem::create_directory(mailDir_ + "/_OT_x");
-    window_.SetRows("xxx", "");
     Retr(1, Plain("From: " + escape + "\r\nSubject: s\r\n", "x\r\n"));
     Retr(2, Plain("From: a\r\nSubject: ..\\..\\..\\escaped\r\n", "x\r\n"));
-    Retr(3, MultipartMessage("From: b\r\nSubject: c\r\n",
-                             {AttachmentPart("..", "dots"), AttachmentPart(".", "dot"),
-                              AttachmentPart("../../escaped", "up")}));
+    Retr(3, MultipartMessage("From: b\r\nSubject: c\r\n", {AttachmentPart("../../escaped", "up")}));
+    // Names no file can have: the message is not stored at all.
+    Retr(4, MultipartMessage("From: b\r\nSubject: d\r\n",
+                             {AttachmentPart("..", "dots"), AttachmentPart(".", "dot")}));
+    window_.SetRows("xxxx", "");
     const TLines outsideBefore = TreeOf(temp_.Path());
     EXPECT_TRUE(Run());
     Finish();
@@ -266,13 +267,18 @@ TEST_F(FetchCommandTest, HostileNamesStayInsideTheMailFolder) {
         return tree;
     };
     EXPECT_EQ(outsideMail(TreeOf(temp_.Path())), outsideMail(outsideBefore));
-    const std::string folder = MailDir + "/_OT_b_O_c_DATE_/";
-    EXPECT_NE(std::find(dialogs_.Shown.begin(), dialogs_.Shown.end(),
-                        "message: НЕ записал файл " + Cp1251ToUtf8(folder) + ".."),
-              dialogs_.Shown.end());
-    EXPECT_NE(std::find(dialogs_.Shown.begin(), dialogs_.Shown.end(),
-                        "message: НЕ записал файл " + Cp1251ToUtf8(folder) + "."),
-              dialogs_.Shown.end());
+    // Named in the work folder the message was being written to.
+    for (const char* name : {"/..", "/."}) {
+        EXPECT_EQ(std::count_if(dialogs_.Shown.begin(), dialogs_.Shown.end(),
+                                [&](const std::string& shown) {
+                                    return shown.rfind("message: НЕ записал файл " + mailDir_ + "/.varnok-", 0) ==
+                                               0 &&
+                                           shown.ends_with(name);
+                                }),
+                  1)
+            << name;
+    }
+    EXPECT_EQ(window_.MemoLines.size(), 1u);
 }
 
 TEST_F(FetchCommandTest, MultipartStoresNonBlankTextPartsAndAttachments) {
@@ -527,7 +533,9 @@ TEST_F(FetchCommandTest, MessagesNotStoredWholeAreNotDeleted) {
               "message: Не удалены с сервера письма, которые не удалось сохранить целиком: 1, 4");
     EXPECT_EQ(window_.Caption, "ГОТОВО");
     EXPECT_EQ(window_.Closed, 1);
-    EXPECT_EQ(window_.Images, (std::map<int, int>{{1, 1}, {3, 1}}));
+    // Only a message stored whole gets the stored icon.
+    EXPECT_EQ(window_.Images, (std::map<int, int>{{1, 1}}));
+    EXPECT_EQ(window_.MemoLines.size(), 1u);
 }
 
 TEST_F(FetchCommandTest, TicksAreReadWhenTheCommandReachesTheRow) {
@@ -584,13 +592,23 @@ TEST_F(FetchFailureTest, UndecodableSubject) {
     EXPECT_EQ(Tree(), TLines{});
 }
 
-TEST_F(FetchFailureTest, FallbackFolderThatCannotBeMade) {
+// A fallback folder used before, or a file of its name, stays as it is: the
+// message gets a collision name beside it, so that two messages never share
+// a folder.
+TEST_F(FetchFailureTest, FallbackFolderUsedBeforeIsLeftAlone) {
     std::ofstream(mailDir_ + "/Director_10") << "a file in the way";
+    std::filesystem::create_directory(mailDir_ + "/Director_100");
+    std::ofstream(mailDir_ + "/Director_100/Body.txt") << "an earlier message";
     window_.SetRows("x", "x");
     Retr(1, Plain("From: a\r\nSubject: 1/2\r\n", "x\r\n"));
-    ExpectEndedWithError("error: ", {"RETR 1", "QUIT"});
-    EXPECT_EQ(dialogs_.Shown.size(), 3u);
-    EXPECT_NE(dialogs_.Shown.back().find("/Director_10"), std::string::npos) << dialogs_.Shown.back();
+    Dele(1);
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Finish(), (TLines{"RETR 1", "DELE 1", "QUIT"}));
+    EXPECT_EQ(dialogs_.Shown, (TLines{"message: Не могу создать папку DirNam= _OT_a_O_1/2_DATE_",
+                                      "message: Создаю рабочую папку: Director_1001"}));
+    EXPECT_EQ(Tree(), (TLines{"Director_10", "Director_100", "Director_100/Body.txt", "Director_1001",
+                              "Director_1001/Body.txt"}));
+    EXPECT_EQ(Stored("Director_100/Body.txt"), "an earlier message");
 }
 
 // A new name the file system refuses (too long): with an extension the
@@ -602,11 +620,15 @@ TEST_F(FetchFailureTest, AttachmentThatCannotBeWrittenUnderItsName) {
     Retr(1, MultipartMessage("From: a\r\nSubject: long\r\n",
                              {AttachmentPart(longName + ".txt", "kept going"),
                               AttachmentPart("ok.bin", "stored"), AttachmentPart(longName, "ends it")}));
-    ExpectEndedWithError("error: Cannot open file", {"RETR 1", "QUIT"});
-    const std::string folder = MailDir + "/_OT_a_O_long_DATE_/";
-    EXPECT_EQ(dialogs_.Shown[0], "message: НЕ записал файл " + folder + longName + ".txt");
-    EXPECT_EQ(dialogs_.Shown[1], "message: НЕ записал файл " + folder + longName);
-    EXPECT_EQ(TreeOf(mailDir_ + "/_OT_a_O_long_DATE_"), TLines{"ok.bin"});
+    ExpectEndedWithError("error: Не могу открыть файл", {"RETR 1", "QUIT"});
+    ASSERT_GE(dialogs_.Shown.size(), 2u);
+    const std::string workFolder = "message: НЕ записал файл " + mailDir_ + "/.varnok-";
+    EXPECT_EQ(dialogs_.Shown[0].rfind(workFolder, 0), 0u) << dialogs_.Shown[0];
+    EXPECT_TRUE(dialogs_.Shown[0].ends_with("/" + longName + ".txt")) << dialogs_.Shown[0];
+    EXPECT_EQ(dialogs_.Shown[1].rfind(workFolder, 0), 0u) << dialogs_.Shown[1];
+    EXPECT_TRUE(dialogs_.Shown[1].ends_with("/" + longName)) << dialogs_.Shown[1];
+    // The command ended inside the message: nothing of it is left.
+    EXPECT_EQ(Tree(), TLines{});
 }
 
 // Attachments of one name get ever longer collision names; the first that
@@ -617,7 +639,7 @@ TEST_F(FetchFailureTest, CollisionNameThatCannotBeWritten) {
     const std::vector<TTestPart> parts(140, AttachmentPart("same.bin", "data"));
     Retr(1, MultipartMessage("From: a\r\nSubject: many\r\n", parts));
     ExpectEndedWithError("error: Error saving attachment.", {"RETR 1", "QUIT"});
-    EXPECT_EQ(TreeOf(mailDir_ + "/_OT_a_O_many_DATE_").size(), 120u);
+    EXPECT_EQ(Tree(), TLines{});
 }
 
 // A message that fails while it comes (lines of its reply still due) or
@@ -684,8 +706,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TInStepCase>& row) { return std::string(row.param.name); });
 
 // The disk fills up while a text file of the message is written (after
-// the message came): nothing is left under the file's name, nor any
-// temporary file.
+// the message came): no folder of the message is left, nor any temporary
+// file, and the error names the file in the folder it was written to.
 struct TDiskFullCase {
     const char* name;
     bool saveHeaders;
@@ -699,19 +721,18 @@ TEST_P(FetchDiskFullTest, NoFileIsLeftHalfWritten) {
     const TDiskFullCase& c = GetParam();
     window_.SetRows("x", "x");
     window_.SaveHeaders = c.saveHeaders;
-    std::optional<TScopedFileSizeLimit> diskFull;
-    window_.OnImage = [&diskFull](int) { diskFull.emplace(2000); };
     Retr(1, c.message);
+    // The message comes into memory; only its file does not fit.
+    std::optional<TScopedFileSizeLimit> diskFull(2000);
     const bool ran = Run();
     diskFull.reset();
     EXPECT_FALSE(ran);
-    const std::string folder = "_OT_a_O_s_DATE_";
     ASSERT_FALSE(dialogs_.Shown.empty());
-    EXPECT_NE(
-        dialogs_.Shown.back().find("Cannot write file \"" + mailDir_ + "/" + folder + "/" + c.file + "\""),
-        std::string::npos)
-        << dialogs_.Shown.back();
-    EXPECT_EQ(Tree(), TLines{folder});
+    const std::string& error = dialogs_.Shown.back();
+    EXPECT_EQ(error.rfind("error: Не могу записать файл \"" + mailDir_ + "/.varnok-", 0), 0u) << error;
+    EXPECT_NE(error.find("/" + c.file + "\""), std::string::npos) << error;
+    // No folder is left, not even an empty one.
+    EXPECT_EQ(Tree(), TLines{});
     EXPECT_EQ(Finish(), (TLines{"RETR 1", "QUIT"}));
 }
 
@@ -740,7 +761,7 @@ class TRecordingReport : public TFetchReport {
   public:
     TLines Events;
     void Retrieving(int number) override { Events.push_back("retrieving " + std::to_string(number)); }
-    void Stored(int number, const std::string&, const std::vector<std::string>&, bool) override {
+    void Stored(int number, const std::string&, const std::vector<std::string>&) override {
         Events.push_back("stored " + std::to_string(number));
     }
     void Failed(int number, const std::string& text) override {

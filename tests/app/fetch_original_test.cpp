@@ -34,17 +34,20 @@ namespace {
 using TLines = std::vector<std::string>;
 using test::ReadBytes;
 
-// What the fetch reported of each stored message.
+// What the fetch reported of each message.
 class TStoredReport : public TFetchReport {
   public:
     struct TStored {
         std::string Folder; // UTF-8
         TLines Files;
-        bool Whole = false;
     };
     std::map<int, TStored> Messages;
-    void Stored(int number, const std::string& folder, const TLines& files, bool whole) override {
-        Messages[number] = {Cp1251ToUtf8(folder), files, whole};
+    std::map<int, std::string> NotStoredReasons; // UTF-8
+    void Stored(int number, const std::string& folder, const TLines& files) override {
+        Messages[number] = {Cp1251ToUtf8(folder), files};
+    }
+    void NotStored(int number, const std::string& reason) override {
+        NotStoredReasons[number] = Cp1251ToUtf8(reason);
     }
 };
 
@@ -168,7 +171,6 @@ TEST_P(FetchOriginalBytesTest, CopyIsTheMessageAsSent) {
         const int number = static_cast<int>(i) + 1;
         ASSERT_EQ(report_.Messages.count(number), 1u);
         const TStoredReport::TStored& stored = report_.Messages.at(number);
-        EXPECT_TRUE(stored.Whole);
         // Moved in first, before the headers and the message's own files.
         ASSERT_GE(stored.Files.size(), 2u);
         EXPECT_EQ(stored.Files[0], "message.eml");
@@ -200,7 +202,6 @@ TEST_F(FetchOriginalTest, WithoutTheTickNoCopy) {
     ASSERT_EQ(report_.Messages.size(), cases.size());
     for (const auto& [number, stored] : report_.Messages) {
         SCOPED_TRACE(number);
-        EXPECT_TRUE(stored.Whole);
         EXPECT_EQ(std::count(stored.Files.begin(), stored.Files.end(), "message.eml"), 0);
     }
     const TLines tree = TreeOf(mailDir_);
@@ -224,7 +225,6 @@ TEST_F(FetchOriginalTest, AttachmentNamedLikeTheCopyGetsACollisionName) {
     session_.FinishAfterLogin();
     ASSERT_EQ(report_.Messages.count(1), 1u);
     EXPECT_EQ(report_.Messages.at(1).Files, (TLines{"message.eml", "message.eml0"}));
-    EXPECT_TRUE(report_.Messages.at(1).Whole);
     EXPECT_EQ(StoredFile(1, "message.eml"), message);
     EXPECT_EQ(StoredFile(1, "message.eml0"), "From: inner\r\n\r\nnot the copy\r\n");
 }
@@ -248,17 +248,16 @@ TEST_F(FetchOriginalTest, AcrossFileSystemsTheCopyIsCopied) {
     SetRenameNoReplaceCall(previous);
     session_.FinishAfterLogin();
     ASSERT_EQ(report_.Messages.count(1), 1u);
-    EXPECT_TRUE(report_.Messages.at(1).Whole);
     EXPECT_EQ(report_.Messages.at(1).Files, (TLines{"message.eml", "Text1010.txt", "a.bin"}));
     EXPECT_EQ(StoredFile(1, "message.eml"), message);
     EXPECT_EQ(temp_.Files(), TLines{});
 }
 
-// A copy that cannot be made, written or stored leaves the rest of the
-// message stored, says which file is missing, and keeps the highlighted
-// message on the server. Without the tick the same fetch needs no temporary
-// file at all.
-TEST_F(FetchOriginalTest, CopyNotWrittenKeepsTheMessageOnTheServer) {
+// A copy that cannot be made or written leaves no folder of the message:
+// the fetch says which file is missing, reports the message not stored and
+// keeps it on the server when highlighted. Without the tick the same fetch
+// needs no temporary file at all.
+TEST_F(FetchOriginalTest, CopyNotWrittenLeavesNoFolderAndKeepsTheMessage) {
     // Small parts that make a message larger than the disk allows one file
     // to be: only the copy runs out of room.
     const std::string part(3000, 'p');
@@ -267,30 +266,21 @@ TEST_F(FetchOriginalTest, CopyNotWrittenKeepsTheMessageOnTheServer) {
         const char* what;
         bool saveOriginal;
         bool noTempFolder;
-        size_t diskBytes;           // the most a file may take; 0: as much as there is
-        std::string folderInTheWay; // a folder made in the mail folder first
+        size_t diskBytes; // the most a file may take; 0: as much as there is
         std::string message;
-        std::string folder;    // where the message is stored
-        std::string firstFile; // the first file stored, and its content
-        std::string firstContent;
+        TLines tree; // the mail folder afterwards
     };
     const TCase cases[] = {
-        {"no temporary folder", true, true, 0, "", "From: a\r\nSubject: s\r\n\r\nbody\r\n", "_OT_a_O_s_DATE_",
-         "Body.txt", "body\r\n"},
-        {"a folder where the copy goes", true, false, 0, "Director_10/message.eml",
-         "From: a\r\nSubject: 1/2\r\n\r\nbody\r\n", "Director_10", "Body.txt", "body\r\n"},
-        {"the disk fills up", true, false, 200 * 1024, "",
-         MultipartMessage("From: a\r\nSubject: full\r\n", parts), "_OT_a_O_full_DATE_", "Text1010.txt",
-         part + "\r\n"},
-        {"no temporary folder, no tick", false, true, 0, "", "From: a\r\nSubject: s\r\n\r\nbody\r\n",
-         "_OT_a_O_s_DATE_", "Body.txt", "body\r\n"},
+        {"no temporary folder", true, true, 0, "From: a\r\nSubject: s\r\n\r\nbody\r\n", {}},
+        {"the disk fills up", true, false, 200 * 1024, MultipartMessage("From: a\r\nSubject: full\r\n", parts),
+         {}},
+        {"no temporary folder, no tick", false, true, 0, "From: a\r\nSubject: s\r\n\r\nbody\r\n",
+         {"_OT_a_O_s_DATE_", "_OT_a_O_s_DATE_/Body.txt"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(mailDir_);
         std::filesystem::create_directory(mailDir_);
-        if (!c.folderInTheWay.empty())
-            std::filesystem::create_directories(mailDir_ + "/" + c.folderInTheWay);
         std::optional<TScopedEnvironment> tmpDir;
         if (c.noTempFolder)
             tmpDir.emplace("TMPDIR", temp_.Path() + "/missing");
@@ -316,25 +306,20 @@ TEST_F(FetchOriginalTest, CopyNotWrittenKeepsTheMessageOnTheServer) {
         const TLines commands =
             c.saveOriginal ? TLines{"RETR 1", "QUIT"} : TLines{"RETR 1", "DELE 1", "QUIT"};
         EXPECT_EQ(session.FinishAfterLogin(), commands);
-        ASSERT_EQ(report.Messages.count(1), 1u);
-        const TStoredReport::TStored& stored = report.Messages.at(1);
-        EXPECT_EQ(stored.Folder, c.folder);
-        EXPECT_EQ(stored.Whole, !c.saveOriginal);
-        ASSERT_FALSE(stored.Files.empty());
-        EXPECT_EQ(stored.Files[0], c.firstFile);
-        EXPECT_EQ(std::count(stored.Files.begin(), stored.Files.end(), "message.eml"), 0);
-        EXPECT_EQ(ReadBytes(mailDir_ + "/" + c.folder + "/" + c.firstFile), c.firstContent);
-        // Nothing of a copy that failed is left where it would pass for one.
-        EXPECT_FALSE(std::filesystem::is_regular_file(mailDir_ + "/" + c.folder + "/message.eml"));
-        const std::string notWritten =
-            "message: НЕ записал файл " + mailDir_ + "/" + c.folder + "/message.eml";
-        EXPECT_EQ(std::count(dialogs.Shown.begin(), dialogs.Shown.end(), notWritten), c.saveOriginal ? 1 : 0)
-            << ::testing::PrintToString(dialogs.Shown);
-        if (c.saveOriginal) {
-            ASSERT_FALSE(dialogs.Shown.empty());
-            EXPECT_EQ(dialogs.Shown.back(),
-                      "message: Не удалены с сервера письма, которые не удалось сохранить целиком: 1");
-        }
+        EXPECT_EQ(TreeOf(mailDir_), c.tree);
+        EXPECT_EQ(report.Messages.count(1), c.saveOriginal ? 0u : 1u);
+        EXPECT_EQ(report.NotStoredReasons.count(1), c.saveOriginal ? 1u : 0u);
+        if (!c.saveOriginal)
+            continue;
+        // The reason names the copy in the folder it was being written to.
+        const std::string& reason = report.NotStoredReasons.at(1);
+        EXPECT_EQ(reason.rfind("НЕ записал файл " + mailDir_ + "/.varnok-", 0), 0u) << reason;
+        EXPECT_TRUE(reason.ends_with("/message.eml")) << reason;
+        EXPECT_EQ(window.MemoLines, TLines{"Письмо 1 не сохранено: " + reason});
+        ASSERT_FALSE(dialogs.Shown.empty());
+        EXPECT_EQ(dialogs.Shown.back(),
+                  "message: Не удалены с сервера письма, которые не удалось сохранить целиком: 1");
+        EXPECT_EQ(window.Images.count(0), 0u) << "no stored icon";
     }
     EXPECT_EQ(temp_.Files(), TLines{});
     EXPECT_EQ(TOwnedFile::UnnamedAlive(), 0);

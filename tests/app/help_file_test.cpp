@@ -97,9 +97,9 @@ TEST(ShippedHelpTest, ExplainsEveryMessageTheProgramShows) {
         "Отключился",
         "Создайте папку",
         "создаю hosts.txt",
-        "Cannot create file",
-        "Cannot open file",
-        "Cannot write file",
+        "Не могу создать файл",
+        "Не могу открыть файл",
+        "Не могу записать файл",
         "Нужно выбрать !",
         "<td>Ошибка</td>",
         "Не могу сохранить файл",
@@ -154,8 +154,8 @@ TEST(ReadHelpFileTest, SaysWhatKeepsAFileFromBeingShown) {
         std::string path;
         std::string problemStart;
     } cases[] = {
-        {missing, "Не могу открыть файл справки. Cannot open file \"" + missing + "\". "},
-        {folder.Path(), "Не могу открыть файл справки. Cannot read file \"" + folder.Path() + "\". "},
+        {missing, "Не могу открыть файл справки. Не могу открыть файл \"" + missing + "\". "},
+        {folder.Path(), "Не могу открыть файл справки. Не могу прочитать файл \"" + folder.Path() + "\". "},
         {winHelp, "Файл \"" + winHelp + "\" не является файлом справки Varnok."},
     };
     for (const auto& c : cases) {

@@ -231,7 +231,7 @@ TEST_F(StartUpTest, UnwritableProgramAndDataFoldersShowEveryMessageInOrderAndEnd
         EXPECT_EQ(dialogs_.Shown[1], "message: Создайте папку " + iniDir);
         EXPECT_EQ(dialogs_.Shown[2], "message: создаю hosts.txt");
         // The standard error box names the file and the system's reason.
-        const std::string errorStart = "error: Cannot create file \"" + iniDir + "/Hosts.txt\". ";
+        const std::string errorStart = "error: Не могу создать файл \"" + iniDir + "/Hosts.txt\". ";
         EXPECT_EQ(dialogs_.Shown[3].substr(0, errorStart.size()), errorStart);
         EXPECT_GT(dialogs_.Shown[3].size(), errorStart.size());
         EXPECT_TRUE(terminate_);
@@ -269,7 +269,7 @@ TEST_F(StartUpTest, ListFileErrorSkipsTheRemainingSteps) {
     Run(start_);
 
     ASSERT_EQ(dialogs_.Shown.size(), 1u);
-    const std::string errorStart = "error: Cannot create file \"" + Ini("Logins.txt") + "\". ";
+    const std::string errorStart = "error: Не могу создать файл \"" + Ini("Logins.txt") + "\". ";
     EXPECT_EQ(dialogs_.Shown[0].substr(0, errorStart.size()), errorStart);
     EXPECT_FALSE(terminate_);
     // Hosts.txt is loaded only after Logins.txt is made sure of.

@@ -356,5 +356,35 @@ TEST_F(FetchRunTest, FailureEndsTheRunWithItsLine) {
     EXPECT_EQ(err_.str(), "varnok-cli: Connection Closed Gracefully.\n");
 }
 
+// A message with a file that cannot be written is reported not stored,
+// never "stored": no folder of it is left, it stays on the server, and the
+// run says something was not done.
+TEST_F(FetchRunTest, MessageWithAFileNotWrittenIsNotStored) {
+    server_.Reply("STAT", "+OK 2 200");
+    server_.Expect("LIST").Send("+OK\r\n1 100\r\n2 100\r\n.\r\n");
+    Retr(1, "From: a\r\nSubject: one\r\nMIME-Version: 1.0\r\n"
+            "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+            "--b\r\nContent-Type: text/plain\r\n\r\ntext\r\n"
+            "--b\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+            "Content-Disposition: attachment; filename=\"..\"\r\n\r\nYWJj\r\n--b--\r\n");
+    Retr(2, "From: b\r\nSubject: two\r\n\r\nx\r\n");
+    server_.Reply("DELE 2", "+OK").Reply("QUIT", "+OK bye");
+    EXPECT_EQ(Run({"--delete", "all"}), ExitNotFetched);
+    EXPECT_EQ(Commands(), (TLines{"CAPA", "STAT", "LIST", "RETR 1", "RETR 2", "DELE 2", "QUIT"}));
+    const TLines lines = OutputLines(out_.str());
+    ASSERT_EQ(lines.size(), 4u) << out_.str();
+    const std::string notWritten = "1\tnot-stored\tНЕ записал файл " + mailDir_ + "/.varnok-";
+    EXPECT_EQ(lines[0].rfind(notWritten, 0), 0u) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("/..")) << lines[0];
+    EXPECT_EQ(lines[1], "2\tstored\t_OT_b_O_two_DATE_\tBody.txt");
+    // Kept for the same reason.
+    EXPECT_EQ(lines[2], "1\tkept\t" + lines[0].substr(std::string("1\tnot-stored\t").size()));
+    EXPECT_EQ(lines[3], "2\tdeleted");
+    std::vector<std::string> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(mailDir_))
+        folders.push_back(entry.path().filename().string());
+    EXPECT_EQ(folders, TLines{"_OT_b_O_two_DATE_"});
+}
+
 } // namespace
 } // namespace varnok

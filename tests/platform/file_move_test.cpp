@@ -5,15 +5,18 @@
 // was (the target exists, another file system, no source).
 
 #include "platform/FileUtils.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace varnok;
 
@@ -148,4 +151,38 @@ TEST(MoveFileNoReplace, AnotherFileSystemLeavesTheFileForACopy) {
     EXPECT_EQ(MoveFileNoReplace(source, other.Path() + "/stored"), TMoveOutcome::OtherFileSystem);
     EXPECT_EQ(ReadWholeFile(source), "content");
     EXPECT_FALSE(FileExists(other.Path() + "/stored"));
+}
+
+// A copy takes the target's name only when whole: one the disk cannot hold
+// leaves neither the target nor its hidden half behind, and an existing
+// target is never replaced.
+TEST(CopyFileNoReplace, TheTargetAppearsOnlyWhole) {
+    TTempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    const std::string content(100000, 'c');
+    const std::string source = PrivateFile(folder.Path() + "/temp", content);
+    const std::string target = folder.Path() + "/stored";
+    auto entries = [&folder] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    {
+        TScopedFileSizeLimit disk(50000);
+        EXPECT_FALSE(CopyFileNoReplace(source, target));
+        EXPECT_EQ(errno, EFBIG);
+    }
+    EXPECT_EQ(entries(), std::vector<std::string>{"temp"});
+
+    ASSERT_TRUE(CopyFileNoReplace(source, target));
+    EXPECT_EQ(ReadWholeFile(target), content);
+    EXPECT_EQ(ModeOf(target), NewFileMode());
+
+    const std::string other = PrivateFile(folder.Path() + "/other", "other");
+    EXPECT_FALSE(CopyFileNoReplace(other, target));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReadWholeFile(target), content);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"other", "stored", "temp"}));
 }

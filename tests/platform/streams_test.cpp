@@ -106,7 +106,7 @@ TEST(FileStream, ManySmallAndSomeLargeWritesKeepTheirOrder) {
     EXPECT_EQ(reader.Size(), static_cast<int64_t>(expected.size()));
     EXPECT_TRUE(ReadAll(reader) == expected);
     EXPECT_EQ(MessageOf<EInOutError>([&] { reader.Write("x"); }),
-              "Cannot write file \"" + path.str() + "\". Bad file descriptor");
+              "Не могу записать файл \"" + path.str() + "\". Bad file descriptor");
 }
 
 TEST(FileStream, CreateTruncatesAnExistingFile) {
@@ -127,10 +127,10 @@ TEST(FileStream, OpenFailuresNameTheFileAndTheReason) {
         std::string expected;
     } rows[] = {
         {"/nonexistent-dir/x.bin", TFileMode::OpenRead,
-         "Cannot open file \"/nonexistent-dir/x.bin\". No such file or directory"},
+         "Не могу открыть файл \"/nonexistent-dir/x.bin\". No such file or directory"},
         {"/nonexistent-dir/x.bin", TFileMode::Create,
-         "Cannot create file \"/nonexistent-dir/x.bin\". No such file or directory"},
-        {"/tmp", TFileMode::Create, "Cannot create file \"/tmp\". Is a directory"},
+         "Не могу создать файл \"/nonexistent-dir/x.bin\". No such file or directory"},
+        {"/tmp", TFileMode::Create, "Не могу создать файл \"/tmp\". Is a directory"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.expected);
@@ -146,7 +146,7 @@ TEST(FileStream, OpenFailuresNameTheFileAndTheReason) {
 TEST(FileStream, WriteFailureIsRaised) {
     if (!FileExists("/dev/full"))
         GTEST_SKIP() << "no /dev/full here";
-    const std::string expected = "Cannot write file \"/dev/full\". No space left on device";
+    const std::string expected = "Не могу записать файл \"/dev/full\". No space left on device";
 
     TFileStream small("/dev/full", TFileMode::Create);
     small.Write("a few bytes"); // buffered, not yet failed
