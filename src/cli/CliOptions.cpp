@@ -17,12 +17,12 @@ namespace varnok {
 
 namespace {
 
-int ParseTimeout(const std::string& text) {
+int ParseSeconds(const std::string& option, const std::string& text, int least) {
     const bool digits =
         !text.empty() && text.size() <= 7 && text.find_first_not_of("0123456789") == std::string::npos;
-    if (!digits || std::stoi(text) > TCliOptions::MaxTimeoutSeconds)
-        throw std::invalid_argument("параметру --timeout нужно число секунд от 0 до " +
-                                    std::to_string(TCliOptions::MaxTimeoutSeconds) + ": " + text);
+    if (!digits || std::stoi(text) < least || std::stoi(text) > TCliOptions::MaxTimeoutSeconds)
+        throw std::invalid_argument("параметру " + option + " нужно число секунд от " + std::to_string(least) +
+                                    " до " + std::to_string(TCliOptions::MaxTimeoutSeconds) + ": " + text);
     return std::stoi(text);
 }
 
@@ -111,7 +111,10 @@ const TValueOption valueOptions[] = {
              throw std::invalid_argument("параметру --data-dir нужна папка");
          o.DataDir = v;
      }},
-    {"--timeout", false, [](TCliOptions& o, const std::string& v) { o.TimeoutSeconds = ParseTimeout(v); }},
+    {"--timeout", false,
+     [](TCliOptions& o, const std::string& v) { o.TimeoutSeconds = ParseSeconds("--timeout", v, 0); }},
+    {"--reply-time", false,
+     [](TCliOptions& o, const std::string& v) { o.ReplyTimeSeconds = ParseSeconds("--reply-time", v, 1); }},
     {"--tls", false, [](TCliOptions& o, const std::string& v) { o.Tls = ParseTls(v); }},
     {"--cafile", false, [](TCliOptions& o, const std::string& v) { o.CaFile = v; }},
     {"--fingerprint", false,
@@ -308,18 +311,24 @@ TLoginSettings CliLoginSettings(const TCliOptions& options) {
     return settings;
 }
 
-void ApplyTimeLimits(const TCliOptions& options, TIdTCPClient& connection) {
+void ApplyTimeLimits(const TCliOptions& options, TIdPOP3& connection) {
     connection.ReadTimeout = options.TimeoutSeconds * 1000;
     connection.WriteTimeout = options.TimeoutSeconds * 1000;
+    if (options.ReplyTimeSeconds > 0) {
+        connection.ReplyTimeFloorMs = options.ReplyTimeSeconds * 1000;
+        connection.UnsizedReplyTimeMs = options.ReplyTimeSeconds * 1000;
+    }
 }
 
 std::string CliHelpText() {
     return R"(Использование: varnok-cli list --host СЕРВЕР [--port ПОРТ] --user ИМЯ [--verbose]
-                          [--timeout СЕКУНДЫ] [--data-dir ПАПКА] [ПАРАМЕТРЫ TLS]
+                          [--timeout СЕКУНДЫ] [--reply-time СЕКУНДЫ] [--data-dir ПАПКА]
+                          [ПАРАМЕТРЫ TLS]
                           [ПАРАМЕТРЫ ВХОДА]
                varnok-cli fetch --host СЕРВЕР [--port ПОРТ] --user ИМЯ --mail-dir ПАПКА
                           [--headers] [--original] [--delete СПИСОК] [--keep-days ДНИ]
-                          [--timeout СЕКУНДЫ] [--max-message-size РАЗМЕР]
+                          [--timeout СЕКУНДЫ] [--reply-time СЕКУНДЫ]
+                          [--max-message-size РАЗМЕР]
                           [--data-dir ПАПКА] [ПАРАМЕТРЫ TLS] [ПАРАМЕТРЫ ВХОДА] [СПИСОК]
                varnok-cli list|fetch --account ИМЯ [ПАРАМЕТРЫ...]
                varnok-cli --help | --version
@@ -381,6 +390,10 @@ fetch Сохраняет письма так же, как кнопка "Полу
   --timeout СЕКУНДЫ  сколько ждать сервер, который молчит или не принимает
                   данные (по умолчанию 60; 0 - без ограничения); после этого
                   соединение закрывается, как при ошибке
+  --reply-time СЕКУНДЫ  за сколько сервер должен передать весь ответ на TOP
+                  или RETR, даже если строки идут без пауз (по умолчанию 60,
+                  а для большого письма - по 16 КБ/с от размера из LIST; 600,
+                  если размер неизвестен); после этого соединение закрывается
   --verbose, -v   строки состояния соединения - в стандартный поток ошибок,
                   и среди них - защищено ли соединение
   --help, -h      эта справка

@@ -30,6 +30,10 @@ struct TCliOptions {
     static constexpr int DefaultTimeoutSeconds = TIdTCPClient::DefaultReadTimeout / 1000;
     // The longest that still fits the connection's milliseconds.
     static constexpr int MaxTimeoutSeconds = 2147483;
+    // --reply-time: the least time a whole TOP or RETR reply has (more for a
+    // large message LIST gave a size for), and the time of one without a
+    // size; 0: the client's own figures.
+    int ReplyTimeSeconds = 0;
     // --tls, --cafile (the path as given) and --fingerprint (in
     // NormalizeFingerprint's form).
     TTlsOption Tls = TTlsOption::Auto;
@@ -107,6 +111,6 @@ TTlsSettings CliTlsSettings(const TCliOptions& options);
 TLoginSettings CliLoginSettings(const TCliOptions& options);
 
 // The time limits of the options on the connection.
-void ApplyTimeLimits(const TCliOptions& options, TIdTCPClient& connection);
+void ApplyTimeLimits(const TCliOptions& options, TIdPOP3& connection);
 
 } // namespace varnok

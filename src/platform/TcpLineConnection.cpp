@@ -218,7 +218,7 @@ void TIdTCPClient::StartTLS() {
         while (!tls_->Handshake(wait)) {
             if (WaitForSocket(socket_, wait == TTlsWait::Readable ? POLLIN : POLLOUT, deadline) ==
                 TWaitEnd::Expired)
-                throw EIdReadTimeout();
+                throw EIdReadTimeout(ReadTimeout);
         }
     } catch (...) {
         // Nothing more goes out on a connection whose TLS failed.
@@ -439,7 +439,7 @@ void TIdTCPClient::WaitToSend(short events) {
             return;
         case TWaitEnd::Expired:
             CloseTimedOut();
-            throw EIdWriteTimeout();
+            throw EIdWriteTimeout(WriteTimeout);
         case TWaitEnd::Quiet:
             break;
         }
@@ -457,6 +457,14 @@ void TIdTCPClient::ReadLine(std::string& line) {
     // straight from the buffer, and a clock read for each line of a large
     // message costs a fifth of its reception.
     ReadLineWithin(kLimitAtFirstWait, true, line);
+}
+
+void TIdTCPClient::RaiseTimedOut(Clock::time_point readDeadline) {
+    CloseTimedOut();
+    if (readBound_.Deadline != Clock::time_point::max() &&
+        (readDeadline == kLimitAtFirstWait || readBound_.Deadline <= readDeadline))
+        throw EIdReplyTimeExceeded(readBound_.WithinMs);
+    throw EIdReadTimeout(ReadTimeout);
 }
 
 void TIdTCPClient::CheckReadBound() {
@@ -487,10 +495,8 @@ void TIdTCPClient::ReadLineWithin(Clock::time_point deadline, bool extendOnData,
         Clock::time_point limit = readBound_.Deadline;
         if (deadline != kLimitAtFirstWait)
             limit = std::min(limit, deadline);
-        if (limit != Clock::time_point::max() && MillisecondsLeft(WaitClock->Now(), limit) == 0) {
-            CloseTimedOut();
-            throw EIdReadTimeout();
-        }
+        if (limit != Clock::time_point::max() && MillisecondsLeft(WaitClock->Now(), limit) == 0)
+            RaiseTimedOut(deadline);
         short waitFor = POLLIN;
         switch (ReceiveSome(waitFor)) {
         case TFill::Data:
@@ -513,11 +519,15 @@ void TIdTCPClient::ReadLineWithin(Clock::time_point deadline, bool extendOnData,
         }
         // The windows may run commands during the wait, even close this
         // connection: nothing from before it is relied on afterwards.
-        if (WaitForSocket(socket_, waitFor, limit) == TWaitEnd::Expired) {
-            CloseTimedOut();
-            throw EIdReadTimeout();
-        }
+        if (WaitForSocket(socket_, waitFor, limit) == TWaitEnd::Expired)
+            RaiseTimedOut(deadline);
     }
+}
+
+std::string DurationText(int64_t milliseconds) {
+    if (milliseconds % 1000 == 0)
+        return std::to_string(milliseconds / 1000) + Utf8ToCp1251(" с");
+    return std::to_string(milliseconds) + Utf8ToCp1251(" мс");
 }
 
 TIdBoundedReads::TIdBoundedReads(TIdTCPClient& connection, uint64_t maxBytes, int withinMs)
@@ -525,9 +535,13 @@ TIdBoundedReads::TIdBoundedReads(TIdTCPClient& connection, uint64_t maxBytes, in
     TIdTCPClient::TReadBound bound = before_;
     const uint64_t read = connection.LineBytesRead();
     bound.EndBytes = std::min(bound.EndBytes, maxBytes > UINT64_MAX - read ? UINT64_MAX : read + maxBytes);
-    if (withinMs > 0)
-        bound.Deadline =
-            std::min(bound.Deadline, connection.WaitClock->Now() + std::chrono::milliseconds(withinMs));
+    if (withinMs > 0) {
+        const Clock::time_point deadline = connection.WaitClock->Now() + std::chrono::milliseconds(withinMs);
+        if (deadline < bound.Deadline) {
+            bound.Deadline = deadline;
+            bound.WithinMs = withinMs;
+        }
+    }
     connection.SetReadBound(bound);
 }
 

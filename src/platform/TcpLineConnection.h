@@ -28,18 +28,39 @@ enum class TIdStatus { hsResolving, hsConnecting, hsConnected, hsDisconnecting, 
 
 using TIdStatusEvent = std::function<void(TIdStatus, const std::string& text)>;
 
+// "60 с", or "250 мс" for a time that is no whole number of seconds
+// (Windows-1251).
+[[nodiscard]] std::string DurationText(int64_t milliseconds);
+
 // Raised by a read when ReadTimeout (> 0) passes without the data it waits
 // for; the connection has been closed, as the reply is cut off.
 class EIdReadTimeout : public EIdException {
   public:
-    EIdReadTimeout() : EIdException("Read timed out.") {}
+    explicit EIdReadTimeout(int64_t milliseconds)
+        : EIdException(Utf8ToCp1251("Сервер не ответил за ") + DurationText(milliseconds) + ".") {}
+
+  protected:
+    struct TText {
+        std::string Text;
+    };
+    explicit EIdReadTimeout(TText text) : EIdException(std::move(text.Text)) {}
+};
+
+// Raised by a read when a bound's time (TIdBoundedReads) passes before the
+// reply it bounds has ended, however steadily it comes; the connection has
+// been closed.
+class EIdReplyTimeExceeded : public EIdReadTimeout {
+  public:
+    explicit EIdReplyTimeExceeded(int64_t milliseconds)
+        : EIdReadTimeout(TText{Utf8ToCp1251("Сервер не закончил ответ за ") + DurationText(milliseconds) + "."}) {}
 };
 
 // Raised by a write when WriteTimeout (> 0) passes without the server taking
 // any of the data; the connection has been closed.
 class EIdWriteTimeout : public EIdException {
   public:
-    EIdWriteTimeout() : EIdException("Write timed out.") {}
+    explicit EIdWriteTimeout(int64_t milliseconds)
+        : EIdException(Utf8ToCp1251("Сервер не принял данные за ") + DurationText(milliseconds) + ".") {}
 };
 
 // Raised by a read past the byte bound a TIdBoundedReads set; the
@@ -149,6 +170,8 @@ class TIdTCPClient {
     struct TReadBound {
         uint64_t EndBytes = UINT64_MAX;
         std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
+        // The time the bound gave, for the error at Deadline.
+        int64_t WithinMs = 0;
     };
     [[nodiscard]] const TReadBound& ReadBound() const { return readBound_; }
     void SetReadBound(const TReadBound& bound) { readBound_ = bound; }
@@ -175,6 +198,10 @@ class TIdTCPClient {
                            bool serviceWindows = true);
     // Closes the connection a time limit ended and reports it.
     void CloseTimedOut();
+    // The same, then raises for the limit that ended the read: the bound's
+    // (EIdReplyTimeExceeded) when its Deadline came no later than
+    // `readDeadline`, else ReadTimeout's (EIdReadTimeout).
+    [[noreturn]] void RaiseTimedOut(std::chrono::steady_clock::time_point readDeadline);
     // Closes the connection when the lines have gone past the read bound,
     // and raises EIdReadLimitExceeded.
     void CheckReadBound();

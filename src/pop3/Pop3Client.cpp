@@ -10,6 +10,7 @@
 #include "reception/ResponseLines.h"
 
 #include <algorithm>
+#include <climits>
 #include <charconv>
 #include <exception>
 #include <openssl/evp.h>
@@ -73,6 +74,15 @@ uint64_t TIdPOP3::RetrSizeBound(int64_t expectedSize) const {
     const uint64_t allowed = SaturatingSum(SaturatingSum(expected, expected), RetrSizeSlack);
     const uint64_t floor = static_cast<uint64_t>(std::max<int64_t>(MessageSizeFloor, 0));
     return std::min(maximum, std::max(allowed, floor));
+}
+
+int TIdPOP3::ReplyTimeLimit(int64_t expectedSize) const {
+    if (expectedSize < 0)
+        return UnsizedReplyTimeMs;
+    // Whole seconds, and no more than a time limit can hold (24 days).
+    const int64_t seconds = expectedSize / ReplyBytesPerSecond + 1;
+    const int64_t ms = seconds > INT_MAX / 1000 ? INT_MAX / 1000 * 1000 : seconds * 1000;
+    return static_cast<int>(std::max<int64_t>(ReplyTimeFloorMs, ms));
 }
 
 bool TIdPOP3::HasLineBreak(std::string_view text) {
@@ -191,7 +201,7 @@ void TIdPOP3::ReadAndDropReply() {
         // command may give.
         const uint64_t bound = kind == TReplyKind::Top ? MaxTopReplyBytes : RetrSizeBound(-1);
         OpenResponse(bound);
-        TIdBoundedReads bounded(*this, bound);
+        TIdBoundedReads bounded(*this, bound, ReplyTimeLimit(-1));
         DropResponseLines();
     }
 }
@@ -567,8 +577,9 @@ bool TIdPOP3::DeleteMsg(int n) {
     return lastReply_.NumericCode == ReplyOk;
 }
 
-bool TIdPOP3::RetrieveMsgHeader(int n, TIdMessage& message) {
+bool TIdPOP3::RetrieveMsgHeader(int n, TIdMessage& message, int64_t expectedSize) {
     SendCommand(TopCommand(n), ReplyOk);
+    TIdBoundedReads timed(*this, UINT64_MAX, ReplyTimeLimit(expectedSize));
     // The header block ends as RETR's does; a message without a body ends
     // it with the "." itself.
     ReceiveResponse(MaxTopReplyBytes, [&] {
@@ -599,7 +610,7 @@ bool TIdPOP3::RetrieveMsg(int n, TIdMessage& message, int64_t expectedSize) {
         return false;
     const uint64_t bound = RetrSizeBound(expectedSize);
     try {
-        TIdBoundedReads bounded(*this, bound);
+        TIdBoundedReads bounded(*this, bound, ReplyTimeLimit(expectedSize));
         ReceiveResponse(
             bound,
             [&] {

@@ -138,6 +138,19 @@ class TIdPOP3 : public TIdMessageClient {
     // negative size is not known.
     [[nodiscard]] uint64_t RetrSizeBound(int64_t expectedSize) const;
 
+    // A TOP or RETR reply must end within ReplyTimeLimit of its command,
+    // however steadily its lines come: at least ReplyTimeFloorMs, more for a
+    // message LIST gave a size for (at ReplyBytesPerSecond), and
+    // UnsizedReplyTimeMs for one without. Past it the connection is closed
+    // and the reply fails with EIdReplyTimeExceeded; a server that drips a
+    // line a second would otherwise hold the session for days.
+    static constexpr int DefaultReplyTimeFloorMs = 60 * 1000;
+    static constexpr int DefaultUnsizedReplyTimeMs = 10 * 60 * 1000;
+    static constexpr int64_t ReplyBytesPerSecond = 16 * 1024;
+    int ReplyTimeFloorMs = DefaultReplyTimeFloorMs;
+    int UnsizedReplyTimeMs = DefaultUnsizedReplyTimeMs;
+    [[nodiscard]] int ReplyTimeLimit(int64_t expectedSize) const;
+
     // A SASL exchange may take this many challenges; a server that goes on
     // is cancelled ("*") and the login fails.
     static constexpr int MaxSaslChallenges = 8;
@@ -196,7 +209,9 @@ class TIdPOP3 : public TIdMessageClient {
     // "." when it has none); lines after the empty line are dropped, and
     // more of them than MaxTopTailBytes raise EIdMessageLimitExceeded. A
     // negative reply raises EIdProtocolReplyError; the result is always true.
-    bool RetrieveMsgHeader(int n, TIdMessage& message);
+    // `expectedSize`: the size LIST gave, for the reply's time limit
+    // (ReplyTimeLimit); -1 when it is not known.
+    bool RetrieveMsgHeader(int n, TIdMessage& message, int64_t expectedSize = -1);
     // RETR n: header block and body into `message` (not cleared first).
     // False after a negative reply, which reads nothing more. `expectedSize`:
     // the size LIST gave for the message, -1 when it is not known; a reply

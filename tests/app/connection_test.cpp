@@ -467,12 +467,12 @@ TEST_F(ConnectionTest, SilentServerEndsTheCommandWithReadTimedOut) {
 
     commands_->Button1Click();
 
-    EXPECT_EQ(dialogs_.Shown, TLines{"error: Read timed out."});
+    EXPECT_EQ(dialogs_.Shown, TLines{"error: Сервер не ответил за 300 мс."});
     EXPECT_EQ(mailbox_.Opened, 0);
     EXPECT_FALSE(Connected());
     commands_->IdPOP31().ReadTimeout = 5000;
     commands_->Button1Click();
-    EXPECT_EQ(dialogs_.Shown, (TLines{"error: Read timed out.", "message: Нет почты"}));
+    EXPECT_EQ(dialogs_.Shown, (TLines{"error: Сервер не ответил за 300 мс.", "message: Нет почты"}));
     FinishServer();
     EXPECT_EQ(server_.Received(), (TLines{"USER me", "PASS secret", "CAPA", "STAT", "TOP 1 0", "USER me",
                                           "PASS secret", "CAPA", "STAT", "QUIT"}));

@@ -50,6 +50,16 @@ TEST(CliOptionsTest, ReadsTheListCommandAndItsOptions) {
     }
     EXPECT_EQ(ParseCliOptions({"list", "--host", "h", "--user", "u"}).TimeoutSeconds, 60);
     EXPECT_EQ(ParseCliOptions({"list", "--host", "h", "--user", "u", "--timeout", "5"}).TimeoutSeconds, 5);
+    {
+        // Both figures of a reply's time; a large message still gets more.
+        TIdPOP3 pop;
+        ApplyTimeLimits(ParseCliOptions({"list", "--host", "h", "--user", "u", "--reply-time", "90"}), pop);
+        EXPECT_EQ(pop.ReplyTimeLimit(-1), 90000);
+        EXPECT_EQ(pop.ReplyTimeLimit(100), 90000);
+        EXPECT_EQ(pop.ReplyTimeLimit(int64_t{16} << 20), 1025000);
+        ApplyTimeLimits(ParseCliOptions({"list", "--host", "h", "--user", "u"}), pop);
+        EXPECT_EQ(pop.ReplyTimeLimit(-1), 90000) << "left as the client had it";
+    }
     EXPECT_EQ(ParseCliOptions({"list", "--host", "h", "--user", "u", "--timeout=0"}).TimeoutSeconds, 0);
     EXPECT_EQ(ParseCliOptions({"list", "--host", "h", "--user", "u", "--timeout=2147483"}).TimeoutSeconds,
               2147483);
@@ -85,6 +95,10 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
         {{"list", "--host", "h", "--user", "u", "--tls"}, "параметру --tls нужно значение"},
         {{"list", "--host", "h", "--user", "u", "--timeout", "2147484"},
          "параметру --timeout нужно число секунд от 0 до 2147483: 2147484"},
+        {{"list", "--host", "h", "--user", "u", "--reply-time", "0"},
+         "параметру --reply-time нужно число секунд от 1 до 2147483: 0"},
+        {{"list", "--host", "h", "--user", "u", "--reply-time", "1m"},
+         "параметру --reply-time нужно число секунд от 1 до 2147483: 1m"},
         {{"list", "--host", "h", "--user", "u", "--timeout=-1"},
          "параметру --timeout нужно число секунд от 0 до 2147483: -1"},
         {{"list", "--host", "h", "--user", "u", "--timeout=1.5"},
@@ -364,7 +378,7 @@ TEST(ListCommandTest, TimeoutEndsTheRunAtASilentServer) {
              s.SendLine("+OK ready").Reply("CAPA", "-ERR").Login("u", "p").Reply("STAT", "+OK 1 10");
              s.Reply("TOP 1 0", "+OK").Delay(3000);
          },
-         {"varnok-cli: Read timed out."}},
+         {"varnok-cli: Сервер не ответил за 1 с."}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileUtils.h"
 #include "platform/Streams.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -193,4 +194,21 @@ TEST(FileStream, TempFileIsWrittenThroughItsOwnDescriptor) {
     file.reset();
     EXPECT_EQ(ReadWholeFile(victim), "untouched");
     EXPECT_EQ(ReadWholeFile(original), "attachment bytes");
+}
+
+// A temporary file that fills the disk names the temporary folder it lives
+// in, for a file without a name as for a named one; never /proc/self/fd.
+TEST(FileStream, FullTemporaryFileIsNamedByItsFolder) {
+    TTmpdirFolder temp;
+    ASSERT_TRUE(temp.Made());
+    TTempFile file = CreateOwnedTempFile();
+    const std::string block(TFileStream::BufferSize * 2, 'x');
+    std::string text;
+    {
+        TScopedFileSizeLimit disk(1000);
+        text = MessageOf<EInOutError>([&] { file.Stream->Write(block); });
+    }
+    const std::string name = file.Owner.IsUnnamed() ? temp.Path() + "/(временный файл)" : file.Owner.Path();
+    EXPECT_EQ(text, "Не могу записать файл \"" + name + "\". File too large");
+    EXPECT_EQ(text.find("/proc/"), std::string::npos) << text;
 }

@@ -435,7 +435,7 @@ TEST_F(TClockedClient, ReadTimeoutEndsAWaitForASilentServer) {
         client.ReadLine();
         ADD_FAILURE() << "no exception";
     } catch (const EIdReadTimeout& e) {
-        EXPECT_EQ(e.Message(), "Read timed out.");
+        EXPECT_EQ(Cp1251ToUtf8(e.Message()), "Сервер не ответил за 200 мс.");
     }
     EXPECT_EQ(clock.ElapsedMs(), 200);
     EXPECT_EQ(events, (TEvents{{TIdStatus::hsDisconnected, "Disconnected."}}));
@@ -483,7 +483,7 @@ TEST_F(TClockedClient, WriteTimeoutEndsASendTheServerDoesNotTake) {
         client.WriteLine(flood);
         ADD_FAILURE() << "the socket took all of it";
     } catch (const EIdWriteTimeout& e) {
-        EXPECT_EQ(e.Message(), "Write timed out.");
+        EXPECT_EQ(Cp1251ToUtf8(e.Message()), "Сервер не принял данные за 300 мс.");
     }
     EXPECT_EQ(clock.ElapsedMs(), 300);
     EXPECT_EQ(events, (TEvents{{TIdStatus::hsDisconnected, "Disconnected."}}));
