@@ -103,7 +103,10 @@ const TValueOption valueOptions[] = {
     {"--mail-dir", true, [](TCliOptions& o, const std::string& v) { o.MailDir = v; }},
     {"--delete", true, [](TCliOptions& o, const std::string& v) { o.DeleteList = v; }},
     {"--max-message-size", true,
-     [](TCliOptions& o, const std::string& v) { o.MaxMessageSize = ParseMessageSize(v); }},
+     [](TCliOptions& o, const std::string& v) {
+         o.MaxMessageSize = ParseMessageSize(v);
+         o.UnsizedMessageSize = o.MaxMessageSize;
+     }},
     {"--keep-days", true, [](TCliOptions& o, const std::string& v) { o.KeepDays = ParseKeepDays(v); }},
     {"--data-dir", false,
      [](TCliOptions& o, const std::string& v) {
@@ -384,9 +387,13 @@ fetch Сохраняет письма так же, как кнопка "Полу
                   VARNOK_DATA_DIR, а если она не задана - Ini_Dir окна Varnok
                   (рядом с программой или $XDG_DATA_HOME/varnok/Ini_Dir)
   --max-message-size РАЗМЕР  (fetch) самое большое письмо, которое можно
-                  получить, в байтах или с K, M, G (по умолчанию 2G); письмо
-                  больше него, или намного больше размера, который назвал
-                  сервер, прерывает получение
+                  получить, в байтах или с K, M, G (по умолчанию 2G); письмо,
+                  которое по LIST больше него, пропускается; письмо намного
+                  больше размера, который назвал сервер, прерывает получение.
+                  Если сервер не назвал размер, письмо может быть не больше
+                  64M или РАЗМЕРА, если он больше. С --original исходное
+                  письмо и остальные временные файлы письма вместе
+                  умещаются в эту границу
   --timeout СЕКУНДЫ  сколько ждать сервер, который молчит или не принимает
                   данные (по умолчанию 60; 0 - без ограничения); после этого
                   соединение закрывается, как при ошибке

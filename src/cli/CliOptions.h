@@ -50,6 +50,9 @@ struct TCliOptions {
     // fetch: the largest message the run takes, whatever size the server
     // says (--max-message-size, bytes or with K, M or G).
     int64_t MaxMessageSize = TIdPOP3::DefaultMaxMessageSize;
+    // fetch: what a message of unknown size may take: 64 MB, or what
+    // --max-message-size says.
+    int64_t UnsizedMessageSize = TIdPOP3::DefaultUnsizedMessageSize;
     // fetch: messages first stored more than this many days before the run
     // are deleted (--keep-days); -1: none by age.
     int KeepDays = -1;

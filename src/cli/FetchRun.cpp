@@ -195,6 +195,7 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
     TIdPOP3& pop3 = commands.IdPOP31();
     ApplyTimeLimits(options, pop3);
     pop3.MaxMessageSize = options.MaxMessageSize;
+    pop3.UnsizedMessageSize = options.UnsizedMessageSize;
     commands.SetTlsSettings(CliTlsSettings(options));
     commands.SetLoginSettings(CliLoginSettings(options));
     pop3.OnStatus = [&](TIdStatus status, const std::string&) {

@@ -66,14 +66,19 @@ uint64_t SaturatingSum(uint64_t a, uint64_t b) {
 EIdMessageTooLarge::EIdMessageTooLarge()
     : EIdMessageLimitExceeded(Utf8ToCp1251("Письмо больше, чем сообщил сервер")) {}
 
-uint64_t TIdPOP3::RetrSizeBound(int64_t expectedSize) const {
-    const uint64_t maximum = static_cast<uint64_t>(std::max<int64_t>(MaxMessageSize, 0));
-    if (expectedSize < 0)
-        return maximum;
+uint64_t TIdPOP3::RetrSizeBound(int64_t expectedSize, bool withCopy) const {
+    auto bytes = [](int64_t figure) { return static_cast<uint64_t>(std::max<int64_t>(figure, 0)); };
+    const uint64_t maximum = bytes(MaxMessageSize);
+    if (expectedSize < 0) {
+        const uint64_t bound = std::min(maximum, bytes(UnsizedMessageSize));
+        return withCopy ? bound / 2 : bound;
+    }
     const auto expected = static_cast<uint64_t>(expectedSize);
     const uint64_t allowed = SaturatingSum(SaturatingSum(expected, expected), RetrSizeSlack);
-    const uint64_t floor = static_cast<uint64_t>(std::max<int64_t>(MessageSizeFloor, 0));
-    return std::min(maximum, std::max(allowed, floor));
+    const uint64_t bound = std::min(maximum, std::max(allowed, bytes(MessageSizeFloor)));
+    if (!withCopy)
+        return bound;
+    return std::max(bound / 2, std::min(bound, SaturatingSum(expected, RetrSizeSlack)));
 }
 
 int TIdPOP3::ReplyTimeLimit(int64_t expectedSize) const {
@@ -199,7 +204,8 @@ void TIdPOP3::ReadAndDropReply() {
     if (kind != TReplyKind::Status && lastReply_.NumericCode == ReplyOk) {
         // A whole reply, read as fast as it comes, but no larger than the
         // command may give.
-        const uint64_t bound = kind == TReplyKind::Top ? MaxTopReplyBytes : RetrSizeBound(-1);
+        const uint64_t bound =
+            kind == TReplyKind::Top ? MaxTopReplyBytes : static_cast<uint64_t>(std::max<int64_t>(MaxMessageSize, 0));
         OpenResponse(bound);
         TIdBoundedReads bounded(*this, bound, ReplyTimeLimit(-1));
         DropResponseLines();
@@ -608,7 +614,7 @@ bool TIdPOP3::RetrieveMsg(int n, TIdMessage& message, int64_t expectedSize) {
     SendCommand(RetrCommand(n), -1);
     if (lastReply_.NumericCode != ReplyOk)
         return false;
-    const uint64_t bound = RetrSizeBound(expectedSize);
+    const uint64_t bound = RetrSizeBound(expectedSize, messageCopy_ != nullptr);
     try {
         TIdBoundedReads bounded(*this, bound, ReplyTimeLimit(expectedSize));
         ReceiveResponse(

@@ -121,22 +121,30 @@ class TIdPOP3 : public TIdMessageClient {
     static constexpr uint64_t MaxTopReplyBytes =
         uint64_t{MaxHeaderBytes} + 2 * uint64_t{MaxHeaderLines} + 2 + MaxTopTailBytes + 3;
 
-    // RETR's reply, counted as received (its lines with their line ends, up
-    // to and including "."), may take twice the size LIST gave and
-    // RetrSizeSlack more, and never less than MessageSizeFloor (sizes are
-    // counted differently by servers, and a LIST size may be stale); in any
-    // case no more than MaxMessageSize, which alone bounds a message whose
-    // size is not known. Past the bound the connection is closed and RETR
-    // fails with EIdMessageTooLarge: a server that sends without end would
-    // otherwise fill the disk with the message's temporary files.
+    // The temporary disk one message may take: RETR's reply, counted as
+    // received (its lines with their line ends, up to and including "."),
+    // may take twice the size LIST gave and RetrSizeSlack more, and never
+    // less than MessageSizeFloor (sizes are counted differently by servers,
+    // and a LIST size may be stale); a message without a size
+    // UnsizedMessageSize; in any case no more than MaxMessageSize. The text
+    // and attachments reception keeps in files take no more than the reply,
+    // and so does the copy as received (SetMessageCopy): with a copy the
+    // reply may take half the bound, so that both stay within it, but never
+    // less than the size LIST gave and RetrSizeSlack (the room for both
+    // copies of such a message is looked at before it is asked for). Past
+    // the bound the connection is closed and RETR fails with
+    // EIdMessageTooLarge: a server that sends without end would otherwise
+    // fill the disk with the message's temporary files.
     static constexpr int64_t DefaultMaxMessageSize = int64_t{2} << 30;
     static constexpr int64_t DefaultMessageSizeFloor = int64_t{64} << 20;
+    static constexpr int64_t DefaultUnsizedMessageSize = DefaultMessageSizeFloor;
     static constexpr int64_t RetrSizeSlack = int64_t{1} << 20;
     int64_t MaxMessageSize = DefaultMaxMessageSize;
     int64_t MessageSizeFloor = DefaultMessageSizeFloor;
-    // The bound above for a message LIST gave `expectedSize` octets; a
-    // negative size is not known.
-    [[nodiscard]] uint64_t RetrSizeBound(int64_t expectedSize) const;
+    int64_t UnsizedMessageSize = DefaultUnsizedMessageSize;
+    // The bound above for a message LIST gave `expectedSize` octets (a
+    // negative size is not known), with or without a copy as received.
+    [[nodiscard]] uint64_t RetrSizeBound(int64_t expectedSize, bool withCopy = false) const;
 
     // A TOP or RETR reply must end within ReplyTimeLimit of its command,
     // however steadily its lines come: at least ReplyTimeFloorMs, more for a
@@ -241,12 +249,13 @@ class TIdPOP3 : public TIdMessageClient {
     void SendRetrAhead(int n);
     // STAT and UIDL sent ahead the same way, so that the count and the ids
     // of a session go out in one write. A UIDL reply dropped unread is read
-    // within RetrSizeBound(-1), as a message of unknown size.
+    // within MaxMessageSize, as a RETR reply is.
     void SendStatAhead();
     void SendUidlAhead();
     // Reads the reply of the oldest command sent ahead and drops it, message
     // lines and all (a TOP reply up to MaxTopReplyBytes, a RETR reply up to
-    // RetrSizeBound(-1); past that the connection is closed, raising
+    // MaxMessageSize, as nothing of it is kept; past that the connection is
+    // closed, raising
     // EIdReadLimitExceeded). A failure does not raise here: the connection
     // is left closed, and the next command raises that failure, as it would
     // have met it had the command not been sent.

@@ -54,6 +54,8 @@ class FetchLargeTextTest : public ::testing::Test {
         MailDir = Utf8ToCp1251(mailDir_);
         TScriptedPop3Session session(20000);
         session.Login().Expect("RETR 1").Send("+OK\r\n" + test::DotStuffed(message));
+        // As the listing found it: larger than a message of unknown size may be.
+        window_.Sizes = {static_cast<int64_t>(message.size())};
         session.Open();
         EXPECT_TRUE(TFetchCommand(session.pop, dialogs_, window_, 1).btnCheckedClick());
         session.Finish(20000);

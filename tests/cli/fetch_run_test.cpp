@@ -50,6 +50,7 @@ TEST(FetchOptionsTest, ReadsTheFetchCommandAndItsOptions) {
     EXPECT_FALSE(o.SaveHeaders);
     EXPECT_FALSE(o.SaveOriginal);
     EXPECT_EQ(o.MaxMessageSize, int64_t{2} << 30);
+    EXPECT_EQ(o.UnsizedMessageSize, int64_t{64} << 20);
 
     // Each of the two on its own.
     o = ParseCliOptions({"fetch", "--host", "h", "--user", "u", "--mail-dir=m", "--original"});
@@ -65,6 +66,8 @@ TEST(FetchOptionsTest, ReadsTheFetchCommandAndItsOptions) {
         o = ParseCliOptions(
             {"fetch", "--host", "h", "--user", "u", "--mail-dir=m", "--max-message-size", size.value});
         EXPECT_EQ(o.MaxMessageSize, size.bytes);
+        // A message without a listed size may take as much.
+        EXPECT_EQ(o.UnsizedMessageSize, size.bytes);
     }
 }
 

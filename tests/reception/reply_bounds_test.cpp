@@ -271,26 +271,79 @@ TEST(TopReply, LinesAfterTheHeaderBlockAreDroppedWithinTheAllowance) {
 }
 
 // The bound for the size LIST gave, with the program's constants: twice the
-// size and 1 MB more, at least 64 MB, at most 2 GB, which alone bounds a
-// message of unknown size.
+// size and 1 MB more, at least 64 MB, at most 2 GB; 64 MB for a message of
+// unknown size. With the copy as received the reply takes half of it (the
+// copy the other half), but never less than the listed size and 1 MB.
 TEST(RetrSizeBound, FollowsTheListedSize) {
-    const TIdPOP3 pop;
+    TIdPOP3 pop;
     const struct {
         int64_t listed;
         uint64_t bound;
+        uint64_t withCopy;
     } cases[] = {
-        {-1, uint64_t{2} << 30},
-        {0, uint64_t{64} << 20},
-        {63 * MB / 2 - 1, uint64_t{64} << 20},
-        {63 * MB / 2 + 1, (uint64_t{64} << 20) + 2},
-        {40 * MB, uint64_t{81} << 20},
-        {2047 * MB / 2 - 1, (uint64_t{2} << 30) - 2},
-        {2047 * MB / 2 + 1, uint64_t{2} << 30},
-        {INT64_MAX, uint64_t{2} << 30},
+        {-1, uint64_t{64} << 20, uint64_t{32} << 20},
+        {0, uint64_t{64} << 20, uint64_t{32} << 20},
+        {63 * MB / 2 - 1, uint64_t{64} << 20, (uint64_t{65} << 20) / 2 - 1},
+        {63 * MB / 2 + 1, (uint64_t{64} << 20) + 2, (uint64_t{65} << 20) / 2 + 1},
+        {40 * MB, uint64_t{81} << 20, uint64_t{41} << 20},
+        {2047 * MB / 2 - 1, (uint64_t{2} << 30) - 2, (uint64_t{2049} << 20) / 2 - 1},
+        {2047 * MB / 2 + 1, uint64_t{2} << 30, (uint64_t{2049} << 20) / 2 + 1},
+        {INT64_MAX, uint64_t{2} << 30, uint64_t{2} << 30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.listed);
         EXPECT_EQ(pop.RetrSizeBound(c.listed), c.bound);
+        EXPECT_EQ(pop.RetrSizeBound(c.listed, true), c.withCopy);
+    }
+    // A larger maximum (--max-message-size) is what a message of unknown
+    // size may take, too.
+    pop.MaxMessageSize = pop.UnsizedMessageSize = int64_t{100} << 20;
+    EXPECT_EQ(pop.RetrSizeBound(-1), uint64_t{100} << 20);
+    EXPECT_EQ(pop.RetrSizeBound(-1, true), uint64_t{50} << 20);
+    pop.MaxMessageSize = 10 * MB;
+    EXPECT_EQ(pop.RetrSizeBound(-1), uint64_t{10} << 20);
+}
+
+// Counts what RETR hands to the copy as received.
+class TCountingCopy : public TIdMessageCopy {
+  public:
+    uint64_t Bytes = 0;
+    void CopyLine(std::string_view line) noexcept override { Bytes += line.size() + 2; }
+};
+
+// An endless reply with the copy as received: the copy and what reception
+// keeps in files (no more than the reply) stay within one bound together,
+// not twice it. A server that gives no size gets the smaller bound for a
+// message of unknown size.
+TEST(RetrSizeBound, TheCopyCountsWithinTheBound) {
+    RegisterMessageDecoders();
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "with a copy" : "without");
+        TTmpdirFolder temp;
+        TScriptedPop3Session session(10000);
+        session.pop.UnsizedMessageSize = 2 * MB;
+        session.Login()
+            .Expect("RETR 1")
+            .Send("+OK\r\nSubject: s\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+                  "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=a\r\n"
+                  "Content-Transfer-Encoding: base64\r\n\r\n")
+            .Stream(test::Base64Lines(std::string(57, 'z')), StreamCap);
+        session.Open();
+        TCountingCopy counting;
+        if (copy)
+            session.pop.SetMessageCopy(&counting);
+        const uint64_t before = session.pop.LineBytesRead();
+        TIdMessage message;
+
+        EXPECT_EQ(RetrieveFailure(session.pop, false, message), TooLargeText());
+
+        session.pop.SetMessageCopy(nullptr);
+        const uint64_t received = session.pop.LineBytesRead() - before;
+        EXPECT_LE(received + counting.Bytes, uint64_t{2} * MB + 100);
+        EXPECT_GT(received, copy ? uint64_t{MB} - 100 : uint64_t{2} * MB - 100);
+        EXPECT_LE(counting.Bytes, received);
+        EXPECT_EQ(temp.Files(), TLines{});
+        ASSERT_TRUE(session.server.WaitDone());
     }
 }
 
@@ -321,7 +374,7 @@ TEST(RetrSizeBound, AReplyPastItsBoundFails) {
         {"twice the listed size and 1 MB", 100000, 0, TIdPOP3::DefaultMaxMessageSize, 200000 + MB},
         {"the floor above that", 100000, 2 * MB, TIdPOP3::DefaultMaxMessageSize, 2 * MB},
         {"the maximum below that", MB, 0, 2 * MB, 2 * MB},
-        {"the maximum alone for an unknown size", -1, 0, 3 * MB / 2, 3 * MB / 2},
+        {"the maximum for an unknown size", -1, 0, 3 * MB / 2, 3 * MB / 2},
     };
     for (const TCase& c : cases) {
         for (const size_t more : {0, 1}) {
