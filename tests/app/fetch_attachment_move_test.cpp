@@ -111,10 +111,13 @@ TEST_F(FetchAttachmentMoveTest, TemporaryFilesBecomeTheStoredFiles) {
         EXPECT_EQ(ModeOf(folder_ + "/" + name), 0640u) << name << ": the mode of a new file under umask 027";
 
     // One move per attachment, each of a file reception made (unnamed, or
-    // named in the temporary folder), none copied.
+    // named in the temporary folder), none copied, into the message's work
+    // folder, which then took the message folder's name.
     ASSERT_EQ(renames.size(), 3u);
     const std::string folder = "_OT_a@example.org_O_files_DATE_";
-    const TLines targets{folder_ + "/first.bin", folder_ + "/picture", folder_ + "/first.bin0"};
+    const std::string workFolder = renames[0].second.substr(0, renames[0].second.rfind('/'));
+    EXPECT_EQ(workFolder.rfind(mailDir_ + "/.varnok-", 0), 0u) << workFolder;
+    const TLines targets{workFolder + "/first.bin", workFolder + "/picture", workFolder + "/first.bin0"};
     for (size_t i = 0; i < renames.size(); ++i) {
         EXPECT_TRUE(renames[i].first.rfind("/proc/self/fd/", 0) == 0 ||
                     renames[i].first.rfind(temp_.Path() + "/varnok", 0) == 0)

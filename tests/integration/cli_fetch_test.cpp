@@ -53,12 +53,17 @@ TEST_F(CliFetchTest, StoresAttachmentsAndDeletesWhatWasStoredOrOnlyHighlighted) 
 
     EXPECT_EQ(run.status, 1) << run.err;
     const std::string folder1 = "_OT_a@example.org_O_files_DATE_";
-    const std::string folder3 = "_OT_c@example.org_O_dots_DATE_";
-    EXPECT_EQ(Lines(run.out),
-              (TLines{"1\tstored\t" + folder1 + "\tHeaders.txt\tText1010.txt\tfirst.bin\tsecond.dat",
-                      "2\tstored\t_OT_b@example.org_O_plain_DATE_\tHeaders.txt\tBody.txt",
-                      "3\tstored\t" + folder3 + "\tHeaders.txt", "2\tdeleted",
-                      "3\tkept\tНЕ записал файл " + mailDir_ + "/" + folder3 + "/.."}));
+    // Message 3's attachment has a name no file can have: it is not stored,
+    // leaves no folder and is kept, for the reason it was not stored.
+    const TLines lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 5u) << run.out;
+    const std::string notWritten = lines[2].substr(lines[2].find_last_of('\t') + 1);
+    EXPECT_EQ(notWritten.rfind("НЕ записал файл " + mailDir_ + "/.varnok-", 0), 0u) << notWritten;
+    EXPECT_TRUE(notWritten.ends_with("/..")) << notWritten;
+    EXPECT_EQ(lines, (TLines{"1\tstored\t" + folder1 + "\tHeaders.txt\tText1010.txt\tfirst.bin\tsecond.dat",
+                             "2\tstored\t_OT_b@example.org_O_plain_DATE_\tHeaders.txt\tBody.txt",
+                             "3\tnot-stored\t" + notWritten, "2\tdeleted", "3\tkept\t" + notWritten}));
+    EXPECT_FALSE(std::filesystem::exists(mailDir_ + "/_OT_c@example.org_O_dots_DATE_"));
     EXPECT_EQ(Stored(folder1 + "/first.bin"), first);
     EXPECT_EQ(Stored(folder1 + "/second.dat"), second);
     EXPECT_EQ(Stored(folder1 + "/Text1010.txt"), "See the files.\r\n.\r\n..two\r\n");
