@@ -91,9 +91,8 @@ void TMessageStore::Publish() {
         // Another run may take a name between the look and the rename:
         // then the next candidate is looked for.
         for (int attempt = 0; attempt < MaxCollisionNumbers; ++attempt) {
-            TFolderChoice choice = PickFolderName(name, [](const std::string& n) {
-                return DirectoryExists(FsPath(n));
-            });
+            TFolderChoice choice =
+                PickFolderName(name, [](const std::string& n) { return DirectoryExists(FsPath(n)); });
             if (!choice.Accepted) {
                 const std::string text = Cp("Много писем с одинаковым адресом: ") + choice.Name;
                 dialogs_.ShowMessage(text);

@@ -21,8 +21,9 @@ int ParseSeconds(const std::string& option, const std::string& text, int least) 
     const bool digits =
         !text.empty() && text.size() <= 7 && text.find_first_not_of("0123456789") == std::string::npos;
     if (!digits || std::stoi(text) < least || std::stoi(text) > TCliOptions::MaxTimeoutSeconds)
-        throw std::invalid_argument("параметру " + option + " нужно число секунд от " + std::to_string(least) +
-                                    " до " + std::to_string(TCliOptions::MaxTimeoutSeconds) + ": " + text);
+        throw std::invalid_argument("параметру " + option + " нужно число секунд от " +
+                                    std::to_string(least) + " до " +
+                                    std::to_string(TCliOptions::MaxTimeoutSeconds) + ": " + text);
     return std::stoi(text);
 }
 

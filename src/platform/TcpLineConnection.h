@@ -52,7 +52,8 @@ class EIdReadTimeout : public EIdException {
 class EIdReplyTimeExceeded : public EIdReadTimeout {
   public:
     explicit EIdReplyTimeExceeded(int64_t milliseconds)
-        : EIdReadTimeout(TText{Utf8ToCp1251("Сервер не закончил ответ за ") + DurationText(milliseconds) + "."}) {}
+        : EIdReadTimeout(
+              TText{Utf8ToCp1251("Сервер не закончил ответ за ") + DurationText(milliseconds) + "."}) {}
 };
 
 // Raised by a write when WriteTimeout (> 0) passes without the server taking

@@ -10,8 +10,8 @@
 #include "reception/ResponseLines.h"
 
 #include <algorithm>
-#include <climits>
 #include <charconv>
+#include <climits>
 #include <exception>
 #include <openssl/evp.h>
 #include <utility>
@@ -204,8 +204,9 @@ void TIdPOP3::ReadAndDropReply() {
     if (kind != TReplyKind::Status && lastReply_.NumericCode == ReplyOk) {
         // A whole reply, read as fast as it comes, but no larger than the
         // command may give.
-        const uint64_t bound =
-            kind == TReplyKind::Top ? MaxTopReplyBytes : static_cast<uint64_t>(std::max<int64_t>(MaxMessageSize, 0));
+        const uint64_t bound = kind == TReplyKind::Top
+                                   ? MaxTopReplyBytes
+                                   : static_cast<uint64_t>(std::max<int64_t>(MaxMessageSize, 0));
         OpenResponse(bound);
         TIdBoundedReads bounded(*this, bound, ReplyTimeLimit(-1));
         DropResponseLines();

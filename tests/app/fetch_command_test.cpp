@@ -271,8 +271,8 @@ TEST_F(FetchCommandTest, HostileNamesStayInsideTheMailFolder) {
     for (const char* name : {"/..", "/."}) {
         EXPECT_EQ(std::count_if(dialogs_.Shown.begin(), dialogs_.Shown.end(),
                                 [&](const std::string& shown) {
-                                    return shown.rfind("message: НЕ записал файл " + mailDir_ + "/.varnok-", 0) ==
-                                               0 &&
+                                    return shown.rfind("message: НЕ записал файл " + mailDir_ + "/.varnok-",
+                                                       0) == 0 &&
                                            shown.ends_with(name);
                                 }),
                   1)

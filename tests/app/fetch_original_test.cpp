@@ -272,9 +272,17 @@ TEST_F(FetchOriginalTest, CopyNotWrittenLeavesNoFolderAndKeepsTheMessage) {
     };
     const TCase cases[] = {
         {"no temporary folder", true, true, 0, "From: a\r\nSubject: s\r\n\r\nbody\r\n", {}},
-        {"the disk fills up", true, false, 200 * 1024, MultipartMessage("From: a\r\nSubject: full\r\n", parts),
+        {"the disk fills up",
+         true,
+         false,
+         200 * 1024,
+         MultipartMessage("From: a\r\nSubject: full\r\n", parts),
          {}},
-        {"no temporary folder, no tick", false, true, 0, "From: a\r\nSubject: s\r\n\r\nbody\r\n",
+        {"no temporary folder, no tick",
+         false,
+         true,
+         0,
+         "From: a\r\nSubject: s\r\n\r\nbody\r\n",
          {"_OT_a_O_s_DATE_", "_OT_a_O_s_DATE_/Body.txt"}},
     };
     for (const TCase& c : cases) {

@@ -35,10 +35,10 @@ namespace {
 
 using TLines = std::vector<std::string>;
 
-const std::string kMessage =
-    MultipartMessage("From: a\r\nSubject: killed\r\n",
-                     {TextPart("text/plain", "text\r\n"), AttachmentPart("a.bin", test::RandomBytes(200000, 1)),
-                      AttachmentPart("b.bin", test::RandomBytes(300000, 2))});
+const std::string kMessage = MultipartMessage("From: a\r\nSubject: killed\r\n",
+                                              {TextPart("text/plain", "text\r\n"),
+                                               AttachmentPart("a.bin", test::RandomBytes(200000, 1)),
+                                               AttachmentPart("b.bin", test::RandomBytes(300000, 2))});
 const std::string kFolder = "_OT_a_O_killed_DATE_";
 
 // The child's kill point: before the file move with this number (1: the
@@ -76,8 +76,8 @@ bool Fetch(TScriptedDialogs& dialogs, bool expectDele) {
 }
 
 struct TKillPoint {
-    int move;             // killed before this move
-    size_t entriesLeft;   // the work folder and what it holds by then
+    int move;           // killed before this move
+    size_t entriesLeft; // the work folder and what it holds by then
 };
 
 class KilledFetchTest : public ::testing::TestWithParam<TKillPoint> {
@@ -139,8 +139,13 @@ TEST_P(KilledFetchTest, LeavesOnlyAWorkFolderThatTheNextFetchRemoves) {
     TScriptedDialogs dialogs;
     EXPECT_TRUE(Fetch(dialogs, true));
     EXPECT_EQ(dialogs.Shown, TLines{});
-    TLines expected{".varnok-" + std::to_string(child) + "-x", ".varnok-1-0", kFolder, kFolder + "/Text1010.txt",
-                    kFolder + "/a.bin",  kFolder + "/b.bin", kFolder + "/message.eml"};
+    TLines expected{".varnok-" + std::to_string(child) + "-x",
+                    ".varnok-1-0",
+                    kFolder,
+                    kFolder + "/Text1010.txt",
+                    kFolder + "/a.bin",
+                    kFolder + "/b.bin",
+                    kFolder + "/message.eml"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(TreeOf(mailDir_), expected);
     EXPECT_EQ(test::ReadBytes(mailDir_ + "/" + kFolder + "/message.eml"), kMessage);
