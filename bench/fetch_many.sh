@@ -56,12 +56,13 @@ private_dovecot_start || { echo "Dovecot did not start:" >&2; cat "$dir/dovecot.
 
 export VARNOK_PASSWORD=testpass
 # Each run starts from nothing: no mail folder, no record.
-fetch_with() { # program
+fetch_with() { # program [option...]
     rm -rf "$dir/stored" "$dir/data"
-    "$1" fetch all --host 127.0.0.1 --port "$port" --user testuser --tls none \
-        --mail-dir "$dir/stored" --data-dir "$dir/data" </dev/null
+    "$1" fetch all --host 127.0.0.1 --port "$port" --user testuser --tls none --mail-dir "$dir/stored" \
+        "${@:2}" </dev/null
 }
-fetch_now() { fetch_with "$cli"; }
+fetch_now() { fetch_with "$cli" --data-dir "$dir/data"; }
+# A build from before the record knows no --data-dir.
 fetch_before() { fetch_with "$cli_before"; }
 
 fail() {
@@ -119,8 +120,12 @@ EOF
 if [ -n "${PROFILE:-}" ]; then
     perf_program=$(command -v perf) || fail "perf is missing (package linux-perf)"
     rm -rf "$dir/stored" "$dir/data"
-    "$perf_program" record -q -g -o "$dir/perf.data" -- "$cli" fetch all --host 127.0.0.1 --port "$port" \
+    "$perf_program" record -q -F 999 --call-graph dwarf,16384 -o "$dir/perf.data" -- "$cli" fetch all --host 127.0.0.1 --port "$port" \
         --user testuser --tls none --mail-dir "$dir/stored" --data-dir "$dir/data" </dev/null >/dev/null
+    echo "Where the time goes (self):"
     "$perf_program" report -i "$dir/perf.data" --no-children --percent-limit 1.5 --stdio 2>/dev/null |
-        grep -E '^ +[0-9]' | head -n 30
+        grep -E '^ +[0-9]' | head -n 20
+    echo "The program's own functions, with what they call (children):"
+    "$perf_program" report -i "$dir/perf.data" --children --percent-limit 2 --stdio -g none 2>/dev/null |
+        grep -E '^ +[0-9].*varnok::' | head -n 40
 fi

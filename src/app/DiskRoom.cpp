@@ -38,4 +38,22 @@ std::string NoRoomFor(int number, int64_t size, const TFreeBytes& freeBytes) {
     return {};
 }
 
+std::string TDiskRoom::NoRoomFor(int number, int64_t size) {
+    if (size < 0)
+        return {};
+    // What each folder has left by the last look, looked at again when that
+    // is stale or too little.
+    const std::string noRoom = varnok::NoRoomFor(number, size, [this, size](const std::string& folder) {
+        TLook& look = looks_[folder];
+        if (look.Free < 0 || look.AskedSince + size > look.Free / RelookShare ||
+            look.Free - look.AskedSince < size)
+            look = TLook{freeBytes_(folder), 0};
+        return look.Free < 0 ? look.Free : look.Free - look.AskedSince;
+    });
+    if (noRoom.empty())
+        for (auto& [folder, look] : looks_)
+            look.AskedSince += size;
+    return noRoom;
+}
+
 } // namespace varnok

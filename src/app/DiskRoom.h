@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace varnok {
 
@@ -21,5 +23,27 @@ using TFreeBytes = std::function<int64_t(const std::string& folder)>;
 // known; else why not, for the user (Windows-1251): which folder, how much
 // the message needs and how much is free.
 [[nodiscard]] std::string NoRoomFor(int number, int64_t size, const TFreeBytes& freeBytes);
+
+// The same for one fetch's messages in turn, looking at the disks again only
+// once the messages asked for since the last look could have taken an
+// eighth of the room it found (RelookShare), and before any answer that there
+// is no room: a look for each of 20,000 small messages took a twentieth of
+// the fetch's time. A disk another program fills meanwhile fails the write
+// instead, which stores nothing of that message and keeps it on the server.
+class TDiskRoom {
+  public:
+    explicit TDiskRoom(TFreeBytes freeBytes) : freeBytes_(std::move(freeBytes)) {}
+    [[nodiscard]] std::string NoRoomFor(int number, int64_t size);
+
+    static constexpr int64_t RelookShare = 8;
+
+  private:
+    struct TLook {
+        int64_t Free = -1;
+        int64_t AskedSince = 0;
+    };
+    TFreeBytes freeBytes_;
+    std::map<std::string, TLook> looks_;
+};
 
 } // namespace varnok

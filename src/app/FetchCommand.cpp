@@ -196,6 +196,7 @@ void TFetchCommand::FetchTickedRows(std::vector<TRowOutcome>& outcomes, int rows
     TIdMessage message;
     message.SetOnInitializeISO(HeaderCharsetIsWindows1251);
     TRetrAhead ahead;
+    TDiskRoom diskRoom(FreeBytes);
     for (int row = 0; row < rows; ++row) {
         // Ticks count as the command reaches the row: RETR sent ahead for a
         // row whose tick has gone is answered and dropped.
@@ -218,7 +219,7 @@ void TFetchCommand::FetchTickedRows(std::vector<TRowOutcome>& outcomes, int rows
         // as received takes as much room again.
         const int64_t size = selection_.ListedSize(row);
         const int64_t room = size > 0 && selection_.KeepOriginal() ? 2 * size : size;
-        if (const std::string noRoom = NoRoomFor(currentNumber_, room, FreeBytes); !noRoom.empty())
+        if (const std::string noRoom = diskRoom.NoRoomFor(currentNumber_, room); !noRoom.empty())
             throw Exception(noRoom);
         AskForRow(row, rows, sentAhead, ahead);
         message.Clear();

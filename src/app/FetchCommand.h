@@ -166,8 +166,8 @@ class TFetchCommand {
         return Utf8ToCp1251(FlushFileSystem(Cp1251ToUtf8(MailDir)));
     };
     // The room on the mail folder's and the temporary folder's disks,
-    // looked at before each message the listing gave a size for; tests put
-    // their own in.
+    // looked at before the first message the listing gave a size for, and
+    // again as TDiskRoom says; tests put their own in.
     TFreeBytes FreeBytes = [](const std::string& folder) { return varnok::FreeBytes(folder); };
     // The account's record: every message stored whole enters it at once,
     // its folder with it, and it is flushed to the disk with the stored

@@ -88,24 +88,32 @@ void TMessageStore::Publish() {
     auto taken = [](const std::string& n) { return EntryExists(FsPath(n)); };
     std::string name = MakeDirName(baseName_);
     if (!UnsafeFolderName(name)) {
-        // Another run may take a name between the look and the rename:
-        // then the next candidate is looked for.
-        for (int attempt = 0; attempt < MaxCollisionNumbers; ++attempt) {
-            TFolderChoice choice =
-                PickFolderName(name, [](const std::string& n) { return DirectoryExists(FsPath(n)); });
-            if (!choice.Accepted) {
-                const std::string text = Cp("Много писем с одинаковым адресом: ") + choice.Name;
-                dialogs_.ShowMessage(text);
-                throw TCommandEnded{text};
+        // The rename that never replaces is the look at each candidate name:
+        // one step a message, and no other run can take the name in between.
+        int candidate = 0;
+        bool placed = false;
+        bool refused = false;
+        const TCollisionName picked = PickCollisionName(name, MaxCollisionNumbers, [&](const std::string& n) {
+            if (candidate++ > MaxAcceptedFolderNumbers)
+                return DirectoryExists(FsPath(n));
+            if (RenameTo(n)) {
+                placed = true;
+                return false;
             }
-            if (RenameTo(choice.Name))
-                return;
+            if (errno == EEXIST && DirectoryExists(FsPath(n)))
+                return true;
             // A file of the name, or a name the file system refuses.
-            if (errno != EEXIST || !DirectoryExists(FsPath(choice.Name))) {
-                name = choice.Name;
-                break;
-            }
+            refused = true;
+            return false;
+        });
+        if (placed)
+            return;
+        if (!refused) {
+            const std::string text = Cp("Много писем с одинаковым адресом: ") + picked.Name;
+            dialogs_.ShowMessage(text);
+            throw TCommandEnded{text};
         }
+        name = picked.Name;
     }
     dialogs_.ShowMessage(Cp("Не могу создать папку DirNam= ") + name);
     // A fallback folder used before stays as it is: this message gets a

@@ -8,12 +8,17 @@
 #include "integration/CliRun.h"
 #include "reception/ReceptionTestSupport.h"
 #include "support/DovecotSuite.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace varnok {
@@ -147,6 +152,78 @@ TEST_F(CliFetchTest, HostileNamesAreSafeOnDiskAndReportedAsTheyAre) {
                                "_OT_c@example.org_O_line~break~and~tab~]0;title~_DATE_",
                                "_OT_d@example.org_O_files_DATE_"}));
     EXPECT_EQ(lines[2], "3\tstored\t_OT_d@example.org_O_files_DATE_\tbell__[2J.txt\ttab_name_.bin");
+}
+
+// Whether a file is being written under its hidden name in a work folder of
+// the mail folder: a copy on its way.
+bool CopyOnItsWay(const std::string& mailDir) {
+    std::error_code error;
+    for (const auto& work : std::filesystem::directory_iterator(mailDir, error)) {
+        if (work.path().filename().string().rfind(".varnok-", 0) != 0)
+            continue;
+        for (const auto& file : std::filesystem::directory_iterator(work.path(), error)) {
+            const std::string name = file.path().filename().string();
+            if (name.front() == '.' && name.find(".new") != std::string::npos)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A run killed while it copies a message's files from a temporary folder on
+// another file system (a tmpfs, as /tmp often is) into the mail folder leaves
+// only its hidden work folder, nothing under a real name; the next run
+// removes it and stores the message whole.
+TEST_F(CliFetchTest, KilledDuringACopyAcrossFileSystemsLeavesNothingHalfDone) {
+    std::filesystem::create_directories(mailDir_);
+    struct stat mail {
+    }, shm{};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(mailDir_.c_str(), &mail) != 0 || shm.st_dev == mail.st_dev ||
+        ::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second file system to keep the temporary files on";
+    TTempFolder dataDir;
+    TTempFolder shmTemp("/dev/shm");
+    ASSERT_TRUE(shmTemp.Made());
+    TScopedEnvironment tmpdir("TMPDIR", shmTemp.Path());
+    const std::string big = test::RandomBytes(size_t{48} << 20, 5);
+    const std::string message =
+        MultipartMessage("From: a@example.org\r\nSubject: big\r\n",
+                         {TextPart("text/plain", "see\r\n"), AttachmentPart("big.bin", big)});
+    server_->AddMessage(message);
+
+    // The copy takes a few hundredths of a second: watched for closely, and
+    // tried again should a run get past it unseen.
+    bool killed = false;
+    for (int attempt = 0; attempt < 3 && !killed; ++attempt) {
+        std::filesystem::remove_all(mailDir_);
+        std::filesystem::create_directories(mailDir_);
+        TCliProcess cli(Args({"--original", "1"}), server_->Password(), dataDir.Path());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int polls = 0; std::chrono::steady_clock::now() < until && !killed; ++polls) {
+            if (CopyOnItsWay(mailDir_)) {
+                cli.Kill(SIGKILL);
+                killed = true;
+            } else if (polls % 64 == 0 && cli.ReadLine(0)) {
+                break; // stored: the copy went by unseen
+            }
+        }
+        cli.Finish();
+    }
+    ASSERT_TRUE(killed) << "no run was caught copying";
+    for (const auto& entry : std::filesystem::directory_iterator(mailDir_))
+        EXPECT_EQ(entry.path().filename().string().rfind(".varnok-", 0), 0u) << entry.path();
+    EXPECT_EQ(shmTemp.Files(), TLines{}) << "the killed run's temporary files went with it";
+
+    const TRun run = RunCli(Args({"--original", "--data-dir", dataDir.Path(), "1"}), server_->Password());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string folder = "_OT_a@example.org_O_big_DATE_";
+    EXPECT_EQ(Lines(run.out), TLines{"1\tstored\t" + folder + "\tmessage.eml\tText1010.txt\tbig.bin"});
+    TLines entries;
+    for (const auto& entry : std::filesystem::directory_iterator(mailDir_))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, TLines{folder});
+    EXPECT_EQ(Stored(folder + "/big.bin"), big);
+    EXPECT_EQ(Stored(folder + "/message.eml"), message);
 }
 
 TEST_F(CliFetchTest, UsageErrorsAndAnEmptyMailbox) {
