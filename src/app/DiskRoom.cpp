@@ -43,7 +43,7 @@ std::string TDiskRoom::NoRoomFor(int number, int64_t size) {
         return {};
     // What each folder has left by the last look, looked at again when that
     // is stale or too little.
-    const std::string noRoom = varnok::NoRoomFor(number, size, [this, size](const std::string& folder) {
+    std::string noRoom = varnok::NoRoomFor(number, size, [this, size](const std::string& folder) {
         TLook& look = looks_[folder];
         if (look.Free < 0 || look.AskedSince + size > look.Free / RelookShare ||
             look.Free - look.AskedSince < size)

@@ -29,7 +29,9 @@ std::string CreateWorkFolder(const std::string& parent) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name(WorkPrefix);
         name.append(std::to_string(::getpid())).append("-").append(std::to_string(counter++));
-        if (::mkdir((parent + "/" + name).c_str(), 0777) == 0)
+        std::string path = parent;
+        path.append("/").append(name);
+        if (::mkdir(path.c_str(), 0777) == 0)
             return name;
         error = errno;
         if (error != EEXIST)
