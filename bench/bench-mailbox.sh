@@ -9,6 +9,14 @@
 #   bench_load_messages N         the mailbox holds messages 1..N, and no other
 #   bench_load_messages N FIRST   messages FIRST..N join the ones already there
 #
+# and, before that, the bench's own folder for the server:
+#
+#   bench_private_dovecot PREFIX  a fresh folder /tmp/PREFIXnnnnnn as $dir,
+#                                 made ready for user testuser (password
+#                                 testpass) with private_dovecot_init; at the
+#                                 script's end the server ($pid, once
+#                                 started) is stopped and the folder removed
+#
 # Each message goes into new/ the Maildir way (tmp/, then a rename), with the
 # size in its file name so Dovecot need not read a file to LIST it.
 # shellcheck disable=SC2154 # $mail, $uid and $gid come from private_dovecot_init
@@ -41,4 +49,19 @@ for i in range(first, n + 1):
     os.rename(tmp, os.path.join(mail, "new", name))
 EOF
     private_dovecot_own_mail
+}
+
+bench_private_dovecot() { # prefix
+    dir=$(mktemp -d "/tmp/${1}XXXXXX")
+    pid=
+    trap bench_cleanup EXIT
+    private_dovecot_init "$dir" testuser testpass || exit 2
+}
+
+bench_cleanup() {
+    if [ -n "$pid" ]; then
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    rm -rf "$dir"
 }

@@ -39,17 +39,7 @@ fi
 
 . tools/private-dovecot.sh
 . bench/bench-mailbox.sh
-dir=$(mktemp -d /tmp/vfmXXXXXX)
-pid=
-cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$dir"
-}
-trap cleanup EXIT
-private_dovecot_init "$dir" testuser testpass || exit 2
+bench_private_dovecot vfm
 PRIVATE_DOVECOT_EXTRA="auth_failure_delay = 0"
 # shellcheck disable=SC2119 # a port of its own choosing
 private_dovecot_start || { echo "Dovecot did not start:" >&2; cat "$dir/dovecot.out" "$dir/dovecot.log" >&2; exit 1; }

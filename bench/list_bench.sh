@@ -37,17 +37,7 @@ cc=${CC:-cc}
 
 . tools/private-dovecot.sh
 . bench/bench-mailbox.sh
-dir=$(mktemp -d /tmp/vlbXXXXXX)
-pid=
-cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$dir"
-}
-trap cleanup EXIT
-private_dovecot_init "$dir" testuser testpass || exit 2
+bench_private_dovecot vlb
 
 for floor in sequential pipelined; do
     "$cc" -O2 -Wall -Wextra -o "$dir/list_floor_$floor" "bench/floor/list_floor_$floor.c"

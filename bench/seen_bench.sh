@@ -61,17 +61,7 @@ mpop_program=$(command -v mpop) || { echo "mpop is missing (package mpop)" >&2; 
 
 . tools/private-dovecot.sh
 . bench/bench-mailbox.sh
-dir=$(mktemp -d /tmp/vsbXXXXXX)
-pid=
-cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$dir"
-}
-trap cleanup EXIT
-private_dovecot_init "$dir" testuser testpass || exit 2
+bench_private_dovecot vsb
 PRIVATE_DOVECOT_EXTRA="auth_failure_delay = 0"
 # shellcheck disable=SC2119 # a port of its own choosing
 private_dovecot_start || { echo "Dovecot did not start:" >&2; cat "$dir/dovecot.out" "$dir/dovecot.log" >&2; exit 1; }
