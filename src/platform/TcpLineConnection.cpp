@@ -200,12 +200,12 @@ void TIdTCPClient::StartTLS() {
     if (socket_ < 0)
         throw EIdNotConnected();
     if (tls_)
-        throw ETlsError("TLS is active already.");
+        throw ETlsError(Utf8ToCp1251("TLS уже включен."));
     // Whatever came in the clear after the server agreed to TLS would be
     // taken as if it had come protected: refuse the connection instead.
     if (lines_.HasUnread()) {
         CloseSocket();
-        throw ETlsError("The server sent data in the clear before the TLS handshake.");
+        throw ETlsError(Utf8ToCp1251("Сервер прислал данные открытым текстом до установки TLS."));
     }
     try {
         tls_ = std::make_unique<TTlsSession>(socket_, TTlsCheck{Host, TlsCaFile, TlsTrustedFingerprint});

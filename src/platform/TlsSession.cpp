@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/TlsSession.h"
 
+#include "platform/Cp1251.h"
+
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
@@ -78,12 +80,13 @@ int SessionIndex() {
     return index;
 }
 
-// The first of OpenSSL's queued reasons, or `fallback`.
+// The first of OpenSSL's queued reasons (its own English words), or `fallback`
+// (UTF-8), in the program's Windows-1251.
 std::string OpenSslReason(const char* fallback) {
     const unsigned long code = ERR_peek_error();
     ERR_clear_error();
     if (code == 0)
-        return fallback;
+        return Utf8ToCp1251(fallback);
     char text[256];
     ERR_error_string_n(code, text, sizeof text);
     // "error:0A000086:SSL routines::certificate verify failed": the words
@@ -140,9 +143,9 @@ std::string CertificateMessage(ETlsCertificateError::TProblem problem, const std
                                const std::string& fingerprint, const std::string& trusted,
                                const std::string& detail) {
     if (problem == ETlsCertificateError::TProblem::Changed)
-        return "The certificate of " + host + " has changed: trusted SHA-256 " + trusted +
-               ", the server sent SHA-256 " + fingerprint + ".";
-    return "The certificate of " + host + " failed its check: " + detail + ".";
+        return Utf8ToCp1251("Сертификат сервера " + host + " изменился: доверенный SHA-256 " + trusted +
+                            ", сервер прислал SHA-256 " + fingerprint + ".");
+    return Utf8ToCp1251("Сертификат сервера " + host + " не прошел проверку: " + detail + ".");
 }
 
 [[noreturn]] void ThrowSocketError(int err) {
@@ -220,7 +223,7 @@ TTlsSession::TTlsSession(int socket, const TTlsCheck& check) : state_(std::make_
     ERR_clear_error();
     s.ctx.reset(SSL_CTX_new(TLS_client_method()));
     if (!s.ctx || SocketMethod() == nullptr)
-        throw ETlsError("TLS cannot be set up: " + OpenSslReason("out of memory"));
+        throw ETlsError(Utf8ToCp1251("Не могу настроить TLS: ") + OpenSslReason("нет памяти"));
     SSL_CTX* ctx = s.ctx.get();
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     // A server that drops the connection without TLS's goodbye has closed it
@@ -231,17 +234,17 @@ TTlsSession::TTlsSession(int socket, const TTlsCheck& check) : state_(std::make_
     SSL_CTX_set_read_ahead(ctx, 1);
     if (check.CaFile.empty()) {
         if (SSL_CTX_set_default_verify_paths(ctx) != 1)
-            throw ETlsError("The system's certificate authorities cannot be read: " +
-                            OpenSslReason("unknown"));
+            throw ETlsError(Utf8ToCp1251("Не могу прочитать центры сертификации системы: ") +
+                            OpenSslReason("причина неизвестна"));
     } else if (SSL_CTX_load_verify_locations(ctx, check.CaFile.c_str(), nullptr) != 1) {
-        throw ETlsError("The certificate authorities' file " + check.CaFile +
-                        " cannot be read: " + OpenSslReason("no certificates in it"));
+        throw ETlsError(Utf8ToCp1251("Не могу прочитать файл центров сертификации " + check.CaFile + ": ") +
+                        OpenSslReason("в нем нет сертификатов"));
     }
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, &TState::Verify);
 
     s.ssl.reset(SSL_new(ctx));
     if (!s.ssl)
-        throw ETlsError("TLS cannot be set up: " + OpenSslReason("out of memory"));
+        throw ETlsError(Utf8ToCp1251("Не могу настроить TLS: ") + OpenSslReason("нет памяти"));
     SSL* ssl = s.ssl.get();
     SSL_set_ex_data(ssl, SessionIndex(), &s);
     const std::string& host = check.HostName;
@@ -255,11 +258,12 @@ TTlsSession::TTlsSession(int socket, const TTlsCheck& check) : state_(std::make_
                  const_cast<char*>(host.c_str()));
         SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
         if (SSL_set1_host(ssl, host.c_str()) != 1)
-            throw ETlsError("TLS cannot check the host name " + host + ": " + OpenSslReason("unknown"));
+            throw ETlsError(Utf8ToCp1251("TLS не может проверить имя сервера " + host + ": ") +
+                            OpenSslReason("причина неизвестна"));
     }
     BIO* bio = BIO_new(SocketMethod());
     if (bio == nullptr)
-        throw ETlsError("TLS cannot be set up: " + OpenSslReason("out of memory"));
+        throw ETlsError(Utf8ToCp1251("Не могу настроить TLS: ") + OpenSslReason("нет памяти"));
     // The socket travels in the BIO's pointer-sized slot, as OpenSSL's own
     // socket BIO keeps it.
     BIO_set_data(bio,
@@ -280,7 +284,7 @@ bool TTlsSession::Handshake(TTlsWait& wait) {
         // from what the handshake settled.
         const X509* peer = SSL_get0_peer_certificate(s.ssl.get());
         if (peer == nullptr)
-            throw ETlsError("TLS handshake failed: the server sent no certificate.");
+            throw ETlsError(Utf8ToCp1251("Ошибка установки TLS: сервер не прислал сертификат."));
         s.peerFingerprint = Fingerprint(peer);
         if (!s.check.TrustedFingerprint.empty()) {
             s.changed = s.peerFingerprint != s.check.TrustedFingerprint;
@@ -308,7 +312,7 @@ bool TTlsSession::Handshake(TTlsWait& wait) {
     }
     if (ERR_peek_error() == 0 && err != 0)
         ThrowSocketError(err);
-    throw ETlsError("TLS handshake failed: " + OpenSslReason("the server closed the connection"));
+    throw ETlsError(Utf8ToCp1251("Ошибка установки TLS: ") + OpenSslReason("сервер закрыл соединение"));
 }
 
 ptrdiff_t TTlsSession::Read(char* data, size_t size, TTlsWait& wait) {
@@ -339,7 +343,7 @@ ptrdiff_t TTlsSession::Read(char* data, size_t size, TTlsWait& wait) {
     default:
         break;
     }
-    throw ETlsError("TLS read failed: " + OpenSslReason("unknown"));
+    throw ETlsError(Utf8ToCp1251("Ошибка чтения TLS: ") + OpenSslReason("причина неизвестна"));
 }
 
 ptrdiff_t TTlsSession::Write(const char* data, size_t size, TTlsWait& wait) {
@@ -365,7 +369,7 @@ ptrdiff_t TTlsSession::Write(const char* data, size_t size, TTlsWait& wait) {
     default:
         break;
     }
-    throw ETlsError("TLS write failed: " + OpenSslReason("unknown"));
+    throw ETlsError(Utf8ToCp1251("Ошибка записи TLS: ") + OpenSslReason("причина неизвестна"));
 }
 
 bool TTlsSession::Pending() const {

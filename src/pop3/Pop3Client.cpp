@@ -325,7 +325,7 @@ std::string TIdPOP3::ApopDigest(const std::string& timestamp, const std::string&
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (EVP_Digest(data.data(), data.size(), digest, &size, EVP_md5(), nullptr) != 1)
-        throw EIdException("MD5 digest failed.");
+        throw EIdException(Utf8ToCp1251("Не удалось вычислить MD5."));
     static const char hex[] = "0123456789abcdef";
     std::string text;
     text.reserve(size_t{size} * 2);
@@ -340,13 +340,13 @@ EIdLoginRefused::EIdLoginRefused(const std::string& serverText)
     : EIdProtocolReplyError(TIdPOP3::ReplyErr, serverText), ServerText(serverText) {}
 
 EIdAuthNotOffered::EIdAuthNotOffered(std::string_view mechanism)
-    : EIdException("The server does not offer " + std::string(mechanism) + ".") {}
+    : EIdException(Utf8ToCp1251("Сервер не предлагает ") + std::string(mechanism) + ".") {}
 
 void TIdPOP3::OpenSession(int timeout) {
     // Sent as they are, a line break would end USER, PASS or APOP early and
     // make the rest commands of their own.
     if (HasLineBreak(Username) || HasLineBreak(Password))
-        throw EIdException("User name or password holds a line break.");
+        throw EIdException(Utf8ToCp1251("В имени пользователя или в пароле есть перевод строки."));
     // A connect failure has closed the socket already.
     OpenTcp(timeout);
     capabilities_ = TPop3Capabilities();

@@ -37,7 +37,7 @@ enum class TIdTlsMode {
 // STLS was required and the server's capabilities do not list it.
 class EIdStlsNotOffered : public ETlsError {
   public:
-    EIdStlsNotOffered() : ETlsError("The server does not offer STLS.") {}
+    EIdStlsNotOffered() : ETlsError(Utf8ToCp1251("Сервер не предлагает STLS.")) {}
 };
 
 // The server refused the login (USER, PASS, APOP or AUTH answered "-ERR").
@@ -52,7 +52,7 @@ class EIdLoginRefused : public EIdProtocolReplyError {
 // login stopped before any of it was sent.
 class EIdCleartextRefused : public EIdException {
   public:
-    EIdCleartextRefused() : EIdException("The password was not sent in the clear.") {}
+    EIdCleartextRefused() : EIdException(Utf8ToCp1251("Пароль не отправлен открытым текстом.")) {}
 };
 
 // A token was to be used and the server does not list its mechanism.

@@ -229,7 +229,7 @@ TEST_F(TlsConnectCommandTest, FailedHandshakeAfterStlsSendsNoLogin) {
 
     ASSERT_EQ(dialogs_.Shown.size(), 1u);
     EXPECT_EQ(dialogs_.Shown[0].rfind("message: Не могу подключиться к серверу\nЗащищенное соединение не "
-                                      "установлено: TLS handshake failed",
+                                      "установлено: Ошибка установки TLS",
                                       0),
               0u)
         << dialogs_.Shown[0];

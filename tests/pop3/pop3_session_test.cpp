@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Varnok developers
 // SPDX-License-Identifier: MIT
+#include "platform/Cp1251.h"
 #include "pop3/Pop3Client.h"
 #include "support/ScriptedPop3Server.h"
 
@@ -398,7 +399,8 @@ TEST_F(TPop3Fixture, LineBreakInUserOrPasswordIsRefusedBeforeConnecting) {
                 pop.OpenSession();
                 ADD_FAILURE() << "no exception";
             } catch (const EIdException& e) {
-                EXPECT_EQ(e.Message(), "User name or password holds a line break.");
+                EXPECT_EQ(Cp1251ToUtf8(e.Message()),
+                          "В имени пользователя или в пароле есть перевод строки.");
             }
             EXPECT_FALSE(pop.IsConnected());
         }
