@@ -51,10 +51,15 @@ std::string MessageFolderBaseName(const TIdMessage& message) {
 }
 
 TMessageStore::~TMessageStore() {
+    DiscardWorkFolder();
+}
+
+void TMessageStore::DiscardWorkFolder() noexcept {
     if (!workFolder_)
         return;
-    (void)RemoveTree(FsPath(folder_));
+    workFolder_ = false;
     (void)SetCurrentDir(Cp1251ToUtf8(MailDir));
+    (void)RemoveTree(FsPath(folder_));
 }
 
 void TMessageStore::MakeFolder(const std::string& baseName) {
@@ -67,9 +72,7 @@ void TMessageStore::MakeFolder(const std::string& baseName) {
 
 bool TMessageStore::Finish() {
     if (!shortfall_.empty()) {
-        workFolder_ = false;
-        (void)SetCurrentDir(Cp1251ToUtf8(MailDir));
-        (void)RemoveTree(FsPath(folder_));
+        DiscardWorkFolder();
         return false;
     }
     Publish();

@@ -79,6 +79,8 @@ class TMessageStore {
     void NotWritten(const std::string& fullPath);
     // The real name for the work folder, see Finish.
     void Publish();
+    // Removes the work folder with what it holds, unless it has its name.
+    void DiscardWorkFolder() noexcept;
     // Renames the work folder to `name`; false (errno set) when it cannot.
     bool RenameTo(const std::string& name);
 
