@@ -12,9 +12,9 @@
 // Argument 1: the windows serviced from the receives too (the program as it
 // is); 0: only after read waits that found no data, for comparison.
 
-#include "app/NetworkWait.h"
-#include "app/SharedValues.h"
-#include "app/UserDialogs.h"
+#include "app/common/SharedValues.h"
+#include "app/common/UserDialogs.h"
+#include "app/connect/NetworkWait.h"
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/MailboxForm.h"
 #include "platform/FileUtils.h"

@@ -4,7 +4,7 @@
 // per message, appended and filled cell by cell. The time per row must not
 // grow with the number of rows already there.
 
-#include "app/NetworkWait.h"
+#include "app/connect/NetworkWait.h"
 #include "app/forms/MailboxForm.h"
 #include "platform/Cp1251.h"
 

@@ -3,7 +3,7 @@
 // Varnok: the connection dialog first (the main window), then the mailbox
 // window, hidden; the event loop runs until the dialog closes.
 
-#include "app/SharedValues.h"
+#include "app/common/SharedValues.h"
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/MailboxForm.h"
 #include "app/forms/QtPasswordStore.h"

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/CliOptions.h"
 
-#include "app/StartUp.h"
+#include "app/lists/StartUp.h"
 #include "cli/AccountsFile.h"
 #include "platform/Cp1251.h"
 

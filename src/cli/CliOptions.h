@@ -3,8 +3,8 @@
 #pragma once
 // The command line of varnok-cli. Texts are as given (UTF-8).
 
-#include "app/ConnectionSecurity.h"
-#include "app/LoginSettings.h"
+#include "app/connect/ConnectionSecurity.h"
+#include "app/connect/LoginSettings.h"
 #include "platform/TcpLineConnection.h"
 #include "pop3/Pop3Client.h"
 

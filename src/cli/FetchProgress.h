@@ -5,7 +5,7 @@
 // the bytes received and the rate. It is drawn whenever the fetch's progress
 // report says (TFetchStatus, at most ten times a second).
 
-#include "app/FetchStatus.h"
+#include "app/fetch/FetchStatus.h"
 
 #include <ostream>
 

@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: MIT
 #include "cli/FetchRun.h"
 
-#include "app/ConnectionCommands.h"
-#include "app/ErrorText.h"
-#include "app/FetchCommand.h"
-#include "app/NetworkWait.h"
-#include "app/SharedValues.h"
+#include "app/common/ErrorText.h"
+#include "app/common/SharedValues.h"
+#include "app/connect/ConnectionCommands.h"
+#include "app/connect/NetworkWait.h"
+#include "app/fetch/FetchCommand.h"
 #include "cli/FetchProgress.h"
 #include "cli/ListCommand.h"
 #include "cli/ListOutput.h"

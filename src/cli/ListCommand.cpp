@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: MIT
 #include "cli/ListCommand.h"
 
-#include "app/ConnectionCommands.h"
-#include "app/ErrorText.h"
-#include "app/MailboxWindow.h"
-#include "app/NetworkWait.h"
-#include "app/UserDialogs.h"
+#include "app/common/ErrorText.h"
+#include "app/common/UserDialogs.h"
+#include "app/connect/ConnectionCommands.h"
+#include "app/connect/NetworkWait.h"
+#include "app/listing/MailboxWindow.h"
 #include "cli/ListOutput.h"
 #include "cli/TerminalWindows.h"
 #include "platform/Cp1251.h"

@@ -5,7 +5,7 @@
 // the six columns of the window and whether it was stored before ("new" or
 // "stored", the window's icon), tab-separated, in UTF-8.
 
-#include "app/MessageRowSink.h"
+#include "app/listing/MessageRowSink.h"
 
 #include <array>
 #include <ostream>

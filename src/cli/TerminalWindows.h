@@ -5,9 +5,9 @@
 // run of varnok-cli: the fields come from the options, what a box would show
 // goes to standard error, the rows to standard output.
 
-#include "app/ConnectionCommands.h"
-#include "app/MailboxWindow.h"
-#include "app/UserDialogs.h"
+#include "app/common/UserDialogs.h"
+#include "app/connect/ConnectionCommands.h"
+#include "app/listing/MailboxWindow.h"
 #include "cli/CliOptions.h"
 #include "cli/ListOutput.h"
 

@@ -1,14 +1,23 @@
 // SPDX-FileCopyrightText: 2026 The Varnok developers
 // SPDX-License-Identifier: MIT
 #pragma once
-// POP3 client (RFC 1939): session opening with SASL (RFC 5034), APOP or
-// USER/PASS, STAT, LIST,
-// DELE and QUIT over the line connection. Every reply is classified as
-// "+OK" (ReplyOk) or "-ERR" (ReplyErr). With a server that lists PIPELINING
+// POP3 client (RFC 1939): the session (greeting, CAPA, STLS, the login by
+// SASL (RFC 5034), APOP or USER/PASS), STAT, LIST, UIDL, TOP, RETR, DELE and
+// QUIT over the line connection. Every reply is classified as "+OK"
+// (ReplyOk) or "-ERR" (ReplyErr). With a server that lists PIPELINING
 // (RFC 2449), TOP, LIST and RETR can be sent ahead of their replies.
+//
+// TIdPOP3 is one class, written in a file a concern:
+//   Pop3Reply.cpp     the status line and the reading of replies and of
+//                     multi-line responses (their bounds, a rest broken off)
+//   Pop3Pipeline.cpp  the commands sent ahead: the window, replies dropped,
+//                     the drain after a failure, SendCommand over them
+//   Pop3Session.cpp   greeting, CAPA, STLS, the login, QUIT
+//   Pop3Commands.cpp  STAT, LIST, UIDL, DELE, TOP, RETR and their bounds
+// Its own failures are in Pop3Errors.h.
 
-#include "platform/TlsSession.h"
 #include "pop3/Pop3Capabilities.h"
+#include "pop3/Pop3Errors.h"
 #include "pop3/Pop3Reply.h"
 #include "pop3/SaslLogin.h"
 #include "reception/MessageClient.h"
@@ -32,40 +41,6 @@ enum class TIdTlsMode {
     Implicit,          // TLS from the first byte (POP3S, RFC 8314)
     StartTlsIfOffered, // CAPA; STLS when the server lists it, the clear otherwise
     StartTlsRequired,  // CAPA and STLS; EIdStlsNotOffered when the server does not list it
-};
-
-// STLS was required and the server's capabilities do not list it.
-class EIdStlsNotOffered : public ETlsError {
-  public:
-    EIdStlsNotOffered() : ETlsError(Utf8ToCp1251("Сервер не предлагает STLS.")) {}
-};
-
-// The server refused the login (USER, PASS, APOP or AUTH answered "-ERR").
-// ServerText: the first line of the server's reason, as it sent it.
-class EIdLoginRefused : public EIdProtocolReplyError {
-  public:
-    explicit EIdLoginRefused(const std::string& serverText);
-    std::string ServerText;
-};
-
-// The user would not let the password cross a connection without TLS: the
-// login stopped before any of it was sent.
-class EIdCleartextRefused : public EIdException {
-  public:
-    EIdCleartextRefused() : EIdException(Utf8ToCp1251("Пароль не отправлен открытым текстом.")) {}
-};
-
-// A token was to be used and the server does not list its mechanism.
-class EIdAuthNotOffered : public EIdException {
-  public:
-    explicit EIdAuthNotOffered(std::string_view mechanism);
-};
-
-// RETR's reply went past its size bound (TIdPOP3::RetrSizeBound); the
-// connection has been closed. The text is the program's own (Windows-1251).
-class EIdMessageTooLarge : public EIdMessageLimitExceeded {
-  public:
-    EIdMessageTooLarge();
 };
 
 // Where RETR copies the message as it arrives, besides reception: each line
@@ -303,25 +278,7 @@ class TIdPOP3 : public TIdMessageClient {
         TReplyKind Kind = TReplyKind::Status;
     };
 
-    // CAPA into capabilities_; a server that does not know it lists nothing.
-    void ReadCapabilities();
-    // The login after the greeting (and STLS), see OpenSession.
-    void LogIn(const std::string& greeting);
-    void AuthenticateSasl(TSaslMechanism mechanism);
-    // Raises EIdCleartextRefused when the password would go out readable
-    // and OnCleartextPassword says no.
-    void CheckPasswordMayGo();
-    // Sends a login command; "-ERR" raises EIdLoginRefused.
-    void SendLoginCommand(const std::string& text);
-    // CAPA, and STLS with the handshake when the server lists it (or raises
-    // when the mode requires it).
-    void NegotiateStls();
-
-    void SendAhead(std::string text, TReplyKind kind);
-    // Writes the commands sent ahead that have not gone out yet.
-    void FlushAhead();
-    // Reads the oldest pending reply and drops it; raises on a failure.
-    void ReadAndDropReply();
+    // Replies (Pop3Reply.cpp).
     // A multi-line response begins that may take `bound` bytes as received.
     void OpenResponse(uint64_t bound);
     // Reads the rest of a multi-line response a failure broke off, up to its
@@ -337,21 +294,39 @@ class TIdPOP3 : public TIdMessageClient {
     // message with the reception given, noting when its "." has been read.
     // A copy, when given, gets every line of it but the closing "." (RETR's
     // message as received).
-    template <class Receive>
-    void ReceiveResponse(uint64_t bound, Receive receive, TIdMessageCopy* copy = nullptr);
-    // After TOP's header block: drops what comes before "." (MaxTopTailBytes
-    // at most).
-    void ReceiveTopTail();
+    void ReceiveResponse(uint64_t bound, const std::function<void()>& receive,
+                         TIdMessageCopy* copy = nullptr);
+
+    // Commands sent ahead (Pop3Pipeline.cpp).
+    void SendAhead(std::string text, TReplyKind kind);
+    // Writes the commands sent ahead that have not gone out yet.
+    void FlushAhead();
+    // Reads the oldest pending reply and drops it; raises on a failure.
+    void ReadAndDropReply();
     // Forgets everything sent ahead (the connection is gone).
     void ForgetPending();
 
+    // The session (Pop3Session.cpp).
+    // CAPA into capabilities_; a server that does not know it lists nothing.
+    void ReadCapabilities();
+    // The login after the greeting (and STLS), see OpenSession.
+    void LogIn(const std::string& greeting);
+    void AuthenticateSasl(TSaslMechanism mechanism);
+    // Raises EIdCleartextRefused when the password would go out readable
+    // and OnCleartextPassword says no.
+    void CheckPasswordMayGo();
+    // Sends a login command; "-ERR" raises EIdLoginRefused.
+    void SendLoginCommand(const std::string& text);
+    // CAPA, and STLS with the handshake when the server lists it (or raises
+    // when the mode requires it).
+    void NegotiateStls();
+
+    // The commands (Pop3Commands.cpp).
+    // After TOP's header block: drops what comes before "." (MaxTopTailBytes
+    // at most).
+    void ReceiveTopTail();
+
     TIdRFCReply lastReply_;
-    TPop3Capabilities capabilities_;
-    std::string loginMechanism_;
-    bool pipelining_ = false;
-    std::deque<TPendingCommand> pending_;
-    // Commands sent ahead and not written yet, joined by CR LF.
-    std::string unwritten_;
     // A multi-line response has begun and its "." has not been read.
     bool responseOpen_ = false;
     // Where (in LineBytesRead) the open response must have ended.
@@ -359,8 +334,17 @@ class TIdPOP3 : public TIdMessageClient {
     // The last status line could not be read or classified: what follows
     // it on the connection is unknown.
     bool replyInDoubt_ = false;
+
+    bool pipelining_ = false;
+    std::deque<TPendingCommand> pending_;
+    // Commands sent ahead and not written yet, joined by CR LF.
+    std::string unwritten_;
     // A failure met while dropping a reply, for the next command.
     std::exception_ptr deferredFailure_;
+
+    TPop3Capabilities capabilities_;
+    std::string loginMechanism_;
+
     TIdMessageCopy* messageCopy_ = nullptr;
 };
 

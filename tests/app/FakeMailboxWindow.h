@@ -3,8 +3,8 @@
 #pragma once
 // A mailbox window that records what the connection dialog does to it.
 
-#include "app/MailboxWindow.h"
 #include "app/RecordedRows.h"
+#include "app/listing/MailboxWindow.h"
 #include "platform/Cp1251.h"
 
 #include <functional>

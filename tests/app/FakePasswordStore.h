@@ -4,7 +4,7 @@
 // A password store in memory for the tests: entries by key, a switch for an
 // unavailable store, failures on cue, and every call recorded.
 
-#include "app/PasswordKeeper.h"
+#include "app/connect/PasswordKeeper.h"
 
 #include <map>
 #include <optional>

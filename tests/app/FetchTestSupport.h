@@ -5,7 +5,7 @@
 // by the test, messages built from parts, the files a fetch wrote, and the
 // scripted session the fetch runs in.
 
-#include "app/FetchCommand.h"
+#include "app/fetch/FetchCommand.h"
 #include "platform/Cp1251.h"
 #include "reception/ReceptionTestSupport.h"
 #include "support/ScriptedPop3Session.h"

@@ -4,7 +4,7 @@
 // A message row sink that keeps what the listing wrote, as UTF-8, telling an
 // empty cell from one never written.
 
-#include "app/MessageList.h"
+#include "app/listing/MessageList.h"
 #include "platform/Cp1251.h"
 
 #include <gtest/gtest.h>

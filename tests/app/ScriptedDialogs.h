@@ -4,7 +4,7 @@
 // User dialogs for headless tests: every box shown is recorded (as UTF-8, with
 // its kind), confirmation and input boxes answer from a script.
 
-#include "app/UserDialogs.h"
+#include "app/common/UserDialogs.h"
 #include "platform/Cp1251.h"
 
 #include <gtest/gtest.h>

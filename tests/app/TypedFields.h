@@ -5,7 +5,7 @@
 // the loopback with user "me" and password "secret" unless a test says
 // otherwise; the port is the test's server's.
 
-#include "app/ConnectionCommands.h"
+#include "app/connect/ConnectionCommands.h"
 
 #include <string>
 

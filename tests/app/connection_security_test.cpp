@@ -3,8 +3,8 @@
 // How the connect command chooses TLS from what the user typed, what it says
 // about a refused certificate, and the file of trusted certificates.
 
-#include "app/ConnectionSecurity.h"
-#include "app/TrustedCertificates.h"
+#include "app/connect/ConnectionSecurity.h"
+#include "app/connect/TrustedCertificates.h"
 #include "platform/Cp1251.h"
 #include "platform/Exceptions.h"
 #include "platform/FileUtils.h"

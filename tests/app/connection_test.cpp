@@ -3,10 +3,10 @@
 // The connection dialog's commands against a scripted POP3 server, with the
 // user's answers scripted too.
 
-#include "app/ConnectionCommands.h"
 #include "app/FakeMailboxWindow.h"
 #include "app/ScriptedDialogs.h"
 #include "app/TypedFields.h"
+#include "app/connect/ConnectionCommands.h"
 #include "platform/IdleHook.h"
 #include "support/LoopbackSocket.h"
 #include "support/ScriptedPop3Server.h"

@@ -6,8 +6,8 @@
 // looks a few times, not twice a message, and a disk that fills meanwhile is
 // still found out.
 
-#include "app/DiskRoom.h"
-#include "app/SharedValues.h"
+#include "app/common/SharedValues.h"
+#include "app/fetch/DiskRoom.h"
 #include "platform/Cp1251.h"
 #include "platform/DiskSpace.h"
 

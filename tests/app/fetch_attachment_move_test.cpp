@@ -5,10 +5,10 @@
 // new file, nothing left in the temporary folder; and the copy that takes
 // over when the temporary folder lies on another file system.
 
-#include "app/FetchCommand.h"
 #include "app/FetchTestSupport.h"
 #include "app/ScriptedDialogs.h"
-#include "app/SharedValues.h"
+#include "app/common/SharedValues.h"
+#include "app/fetch/FetchCommand.h"
 #include "platform/FileUtils.h"
 #include "reception/PartDecoderRegistry.h"
 #include "support/DovecotSuite.h"

@@ -3,10 +3,10 @@
 // The fetch command against a scripted POP3 server: what it stores where, how
 // it names folders and files, what it deletes, and where a failure ends it.
 
-#include "app/FetchCommand.h"
 #include "app/FetchTestSupport.h"
 #include "app/ScriptedDialogs.h"
-#include "app/SharedValues.h"
+#include "app/common/SharedValues.h"
+#include "app/fetch/FetchCommand.h"
 #include "message/HeaderList.h"
 #include "platform/DiskSpace.h"
 #include "platform/StrUtils.h"

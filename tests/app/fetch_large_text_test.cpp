@@ -4,10 +4,10 @@
 // large for memory: the stored files hold what the same texts give when held
 // in memory.
 
-#include "app/FetchCommand.h"
 #include "app/FetchTestSupport.h"
 #include "app/ScriptedDialogs.h"
-#include "app/SharedValues.h"
+#include "app/common/SharedValues.h"
+#include "app/fetch/FetchCommand.h"
 #include "decode/DecodingModule.h"
 #include "reception/PartDecoderRegistry.h"
 #include "reception/ReceptionLimits.h"

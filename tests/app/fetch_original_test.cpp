@@ -5,10 +5,10 @@
 // a scripted POP3 server; without the tick nothing of it; a copy that cannot
 // be written keeps a highlighted message on the server.
 
-#include "app/FetchCommand.h"
 #include "app/FetchTestSupport.h"
 #include "app/ScriptedDialogs.h"
-#include "app/SharedValues.h"
+#include "app/common/SharedValues.h"
+#include "app/fetch/FetchCommand.h"
 #include "platform/Cp1251.h"
 #include "platform/FileUtils.h"
 #include "platform/OwnedFile.h"

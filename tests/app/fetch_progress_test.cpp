@@ -3,14 +3,14 @@
 // The fetch's progress in the mailbox window's status bar, and the windows
 // kept live while a reply streams in without a read ever waiting.
 
-#include "app/ConnectionCommands.h"
 #include "app/FakeMailboxWindow.h"
-#include "app/FetchCommand.h"
-#include "app/FetchStatus.h"
 #include "app/FetchTestSupport.h"
-#include "app/NetworkWait.h"
 #include "app/ScriptedDialogs.h"
-#include "app/SharedValues.h"
+#include "app/common/SharedValues.h"
+#include "app/connect/ConnectionCommands.h"
+#include "app/connect/NetworkWait.h"
+#include "app/fetch/FetchCommand.h"
+#include "app/fetch/FetchStatus.h"
 #include "platform/Cp1251.h"
 #include "platform/IdleHook.h"
 #include "reception/PartDecoderRegistry.h"

@@ -3,7 +3,7 @@
 // Header values for the mailbox list: a name, a colon, the value after any
 // blanks and TABs, then the continuation lines as received.
 
-#include "app/HeaderValue.h"
+#include "app/listing/HeaderValue.h"
 #include "message/HeaderList.h"
 
 #include <gtest/gtest.h>

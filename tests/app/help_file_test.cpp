@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The help file shipped beside the program, and how a help file is found and read.
 
-#include "app/HelpFile.h"
+#include "app/common/HelpFile.h"
 #include "platform/Cp1251.h"
 #include "support/TempFolder.h"
 

@@ -6,10 +6,10 @@
 // stores the message under its own name. The temporary folder plays another
 // file system, so every file is copied into the message folder.
 
-#include "app/FetchCommand.h"
 #include "app/FetchTestSupport.h"
 #include "app/ScriptedDialogs.h"
-#include "app/SharedValues.h"
+#include "app/common/SharedValues.h"
+#include "app/fetch/FetchCommand.h"
 #include "platform/Cp1251.h"
 #include "platform/FileUtils.h"
 #include "platform/WorkFolder.h"

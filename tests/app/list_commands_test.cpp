@@ -3,9 +3,9 @@
 // The popup menus of the Host and User boxes: each command through the
 // dialogs, the box afterwards and the list file on disk.
 
-#include "app/ListCommands.h"
 #include "app/ScriptedDialogs.h"
-#include "app/SharedValues.h"
+#include "app/common/SharedValues.h"
+#include "app/lists/ListCommands.h"
 #include "platform/Cp1251.h"
 #include "support/TempFolder.h"
 

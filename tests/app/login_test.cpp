@@ -5,11 +5,11 @@
 // cross a connection without TLS (the window asks and remembers, the CLI
 // refuses unless told otherwise), with nothing of the password sent first.
 
-#include "app/ConnectionCommands.h"
 #include "app/FakeMailboxWindow.h"
-#include "app/LoginSettings.h"
 #include "app/ScriptedDialogs.h"
 #include "app/TypedFields.h"
+#include "app/connect/ConnectionCommands.h"
+#include "app/connect/LoginSettings.h"
 #include "platform/Cp1251.h"
 #include "platform/FileUtils.h"
 #include "support/ScriptedPop3Server.h"

@@ -4,10 +4,10 @@
 // window and the help viewer recording what they were asked to do.
 
 #include "app/FakeMailboxWindow.h"
-#include "app/MenuCommands.h"
 #include "app/ScriptedDialogs.h"
-#include "app/SharedValues.h"
 #include "app/TypedFields.h"
+#include "app/common/SharedValues.h"
+#include "app/menu/MenuCommands.h"
 #include "platform/Cp1251.h"
 #include "support/ScriptedPop3Server.h"
 #include "support/TempFolder.h"

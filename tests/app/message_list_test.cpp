@@ -4,9 +4,9 @@
 // the order of the exchanges, and where a failure stops the listing, one
 // command at a time and with TOP and LIST sent ahead (PIPELINING).
 
-#include "app/MessageList.h"
 #include "app/RecordedRows.h"
 #include "app/ScriptedDialogs.h"
+#include "app/listing/MessageList.h"
 #include "platform/Cp1251.h"
 #include "platform/Exceptions.h"
 #include "support/ScriptedPop3Server.h"

@@ -6,8 +6,8 @@
 // that cannot be used, which changes nothing at all.
 
 #include "app/FakePasswordStore.h"
-#include "app/PasswordKeeper.h"
 #include "app/ScriptedDialogs.h"
+#include "app/connect/PasswordKeeper.h"
 #include "platform/Cp1251.h"
 
 #include <gtest/gtest.h>

@@ -8,11 +8,11 @@
 // checked by Dovecot's oauth2 passdb with an introspection endpoint of the
 // test's own.
 
-#include "app/ConnectionCommands.h"
 #include "app/FakeMailboxWindow.h"
-#include "app/LoginSettings.h"
 #include "app/ScriptedDialogs.h"
 #include "app/TypedFields.h"
+#include "app/connect/ConnectionCommands.h"
+#include "app/connect/LoginSettings.h"
 #include "platform/Cp1251.h"
 #include "pop3/Pop3Client.h"
 #include "support/DovecotServer.h"

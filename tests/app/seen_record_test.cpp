@@ -4,7 +4,7 @@
 // damaged lines left out with a message, ids gone from the server dropped,
 // one process at a time.
 
-#include "app/SeenRecord.h"
+#include "app/seen/SeenRecord.h"
 #include "platform/Cp1251.h"
 #include "platform/FileUtils.h"
 #include "support/TempFolder.h"

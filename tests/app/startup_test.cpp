@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: MIT
 // Start-up of the connection dialog: working folders, list files, the boxes.
 
-#include "app/ReplaceBadChars.h"
 #include "app/ScriptedDialogs.h"
-#include "app/SharedValues.h"
-#include "app/StartTime.h"
-#include "app/StartUp.h"
+#include "app/common/ReplaceBadChars.h"
+#include "app/common/SharedValues.h"
+#include "app/lists/StartTime.h"
+#include "app/lists/StartUp.h"
 #include "platform/Cp1251.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"

@@ -4,8 +4,8 @@
 // cumulative collision names, the refused names, and the type test of
 // attachments without an extension.
 
-#include "app/ReplaceBadChars.h"
-#include "app/StoreNames.h"
+#include "app/common/ReplaceBadChars.h"
+#include "app/fetch/StoreNames.h"
 
 #include <gtest/gtest.h>
 

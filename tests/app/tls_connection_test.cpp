@@ -4,12 +4,12 @@
 // certificate of a test authority, the user's answers scripted, the file of
 // trusted certificates in a fresh settings folder.
 
-#include "app/ConnectionCommands.h"
 #include "app/FakeMailboxWindow.h"
 #include "app/ScriptedDialogs.h"
-#include "app/SharedValues.h"
-#include "app/TrustedCertificates.h"
 #include "app/TypedFields.h"
+#include "app/common/SharedValues.h"
+#include "app/connect/ConnectionCommands.h"
+#include "app/connect/TrustedCertificates.h"
 #include "platform/FileUtils.h"
 #include "support/DovecotSuite.h"
 #include "support/ScriptedPop3Server.h"

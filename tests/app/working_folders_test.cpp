@@ -4,11 +4,11 @@
 // it may write, else in the user's data folder (XDG base directory rules);
 // and where "Помощь" finds the help file of an installed program.
 
-#include "app/HelpFile.h"
-#include "app/MenuCommands.h"
 #include "app/ScriptedDialogs.h"
-#include "app/SharedValues.h"
-#include "app/StartUp.h"
+#include "app/common/HelpFile.h"
+#include "app/common/SharedValues.h"
+#include "app/lists/StartUp.h"
+#include "app/menu/MenuCommands.h"
 #include "platform/Cp1251.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"

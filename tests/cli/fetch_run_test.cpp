@@ -3,7 +3,7 @@
 // varnok-cli fetch without the program: its options, the message lists, and
 // whole runs against a scripted POP3 server (lines, exit status, QUIT).
 
-#include "app/SharedValues.h"
+#include "app/common/SharedValues.h"
 #include "cli/CliOptions.h"
 #include "cli/FetchProgress.h"
 #include "cli/FetchRun.h"

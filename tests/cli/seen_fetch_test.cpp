@@ -4,9 +4,9 @@
 // data folder against a scripted server that gives the message ids (UIDL)
 // well, badly or not at all, and with records in good and bad shape.
 
-#include "app/ConnectionCommands.h"
-#include "app/NetworkWait.h"
-#include "app/SeenRecord.h"
+#include "app/connect/ConnectionCommands.h"
+#include "app/connect/NetworkWait.h"
+#include "app/seen/SeenRecord.h"
 #include "cli/CliOptions.h"
 #include "cli/FetchRun.h"
 #include "cli/ListCommand.h"

@@ -6,9 +6,9 @@
 // fields, with a step that runs once the mailbox window shows (the press
 // returns only after that window has closed).
 
-#include "app/NetworkWait.h"
 #include "app/ScriptedDialogs.h"
-#include "app/SharedValues.h"
+#include "app/common/SharedValues.h"
+#include "app/connect/NetworkWait.h"
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/MailboxForm.h"
 

@@ -5,12 +5,12 @@
 // deleted when the close query's OK ends the session, kept pending on Cancel.
 
 #include "app/ScriptedDialogs.h"
-#include "app/SeenRecord.h"
-#include "app/SharedValues.h"
+#include "app/common/SharedValues.h"
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/MailboxForm.h"
 #include "app/forms/QtText.h"
 #include "app/forms/WrapCheckBox.h"
+#include "app/seen/SeenRecord.h"
 #include "gui/QtTestApp.h"
 #include "gui/WindowPair.h"
 #include "platform/Cp1251.h"

@@ -7,7 +7,7 @@
 
 #include "app/FakePasswordStore.h"
 #include "app/ScriptedDialogs.h"
-#include "app/SharedValues.h"
+#include "app/common/SharedValues.h"
 #include "app/forms/AnchorPanel.h"
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/MailboxForm.h"

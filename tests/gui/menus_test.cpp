@@ -5,7 +5,7 @@
 // window showing the shipped help file.
 
 #include "app/ScriptedDialogs.h"
-#include "app/SharedValues.h"
+#include "app/common/SharedValues.h"
 #include "app/forms/AnchorPanel.h"
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/HelpWindow.h"

@@ -4,10 +4,10 @@
 // listed from a scripted server and shown modally, or not shown after an error.
 
 #include "app/ScriptedDialogs.h"
-#include "app/SeenRecord.h"
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/MailboxForm.h"
 #include "app/forms/QtText.h"
+#include "app/seen/SeenRecord.h"
 #include "gui/QtTestApp.h"
 #include "gui/WindowPair.h"
 #include "platform/Cp1251.h"

@@ -8,7 +8,7 @@
 // manual page covers every option, and the Debian package depends on the
 // libraries the programs link.
 
-#include "app/StartUp.h"
+#include "app/lists/StartUp.h"
 #include "platform/Cp1251.h"
 #include "support/DovecotSuite.h"
 #include "support/OutputLines.h"

@@ -5,7 +5,7 @@
 // --keep-days deletes what was stored long enough ago on a clock the test
 // sets, after which the record holds only ids still on the server.
 
-#include "app/SeenRecord.h"
+#include "app/seen/SeenRecord.h"
 #include "cli/CliOptions.h"
 #include "cli/FetchRun.h"
 #include "integration/CliRun.h"

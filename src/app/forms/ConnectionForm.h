@@ -4,10 +4,10 @@
 // The connection dialog Form2: server, port, user and password, and the
 // connect button. The application's main window.
 
-#include "app/ConnectionCommands.h"
-#include "app/ListCommands.h"
-#include "app/PasswordKeeper.h"
-#include "app/StartUp.h"
+#include "app/connect/ConnectionCommands.h"
+#include "app/connect/PasswordKeeper.h"
+#include "app/lists/ListCommands.h"
+#include "app/lists/StartUp.h"
 
 #include <QDialog>
 #include <functional>

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/forms/HelpWindow.h"
 
-#include "app/HelpFile.h"
+#include "app/common/HelpFile.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

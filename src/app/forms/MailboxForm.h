@@ -4,10 +4,10 @@
 // The mailbox window Form1: the message list, the status memo, the fetch
 // button. Created hidden at start-up; shown modally from the connection dialog.
 
-#include "app/FetchCommand.h"
-#include "app/MailboxWindow.h"
-#include "app/MenuCommands.h"
-#include "app/NetworkWait.h"
+#include "app/connect/NetworkWait.h"
+#include "app/fetch/FetchCommand.h"
+#include "app/listing/MailboxWindow.h"
+#include "app/menu/MenuCommands.h"
 #include "platform/IdleHook.h"
 
 #include <QDialog>

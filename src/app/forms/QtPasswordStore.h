@@ -7,7 +7,7 @@
 // in an event loop of its own that takes no user input, for a limited time,
 // so the dialog stays simple and never hangs on a store that does not answer.
 
-#include "app/PasswordKeeper.h"
+#include "app/connect/PasswordKeeper.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 #pragma once
 // The user dialogs as Qt message and input boxes, modal over the active window.
 
-#include "app/UserDialogs.h"
+#include "app/common/UserDialogs.h"
 
 namespace varnok {
 
