@@ -22,10 +22,11 @@ bool InBase64Group(char c) {
 } // namespace
 
 TBodyTextDecoder::TBodyTextDecoder(std::string_view transferEncoding, std::string_view charset,
-                                   TOutput output)
+                                   TTextTarget target, TOutput output)
     // The tests DecodeBodyText makes, in its order.
     : qp_(ContainsNoCase(transferEncoding, "QUOTED-PRINTABLE")),
-      base64_(ContainsNoCase(transferEncoding, "BASE64")), charset_(charset), output_(std::move(output)) {}
+      base64_(ContainsNoCase(transferEncoding, "BASE64")), charset_(charset, target),
+      output_(std::move(output)) {}
 
 void TBodyTextDecoder::Write(std::string_view piece) {
     QuotedPrintable(std::string(piece), false);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace varnok {
 
@@ -19,7 +20,10 @@ class TBodyTextDecoder {
     // Called with the decoded text in pieces, in order.
     using TOutput = std::function<void(std::string_view decoded)>;
     // The same arguments as DecodeBodyText's.
-    TBodyTextDecoder(std::string_view transferEncoding, std::string_view charset, TOutput output);
+    TBodyTextDecoder(std::string_view transferEncoding, std::string_view charset, TTextTarget target,
+                     TOutput output);
+    TBodyTextDecoder(std::string_view transferEncoding, std::string_view charset, TOutput output)
+        : TBodyTextDecoder(transferEncoding, charset, TTextTarget::Cp1251, std::move(output)) {}
 
     // The next piece of the body. Raises EConvertError where DecodeQP does.
     void Write(std::string_view piece);

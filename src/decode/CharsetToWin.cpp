@@ -13,6 +13,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 namespace varnok {
 
@@ -43,6 +45,48 @@ class TUtf8Reader final : public TCharsetToWin::TReader {
     TUtf8ToCp1251 utf8_;
 };
 
+class TUtf8CheckedReader final : public TCharsetToWin::TReader {
+  public:
+    void Convert(std::string_view piece, std::string& out) override { utf8_.Convert(piece, out); }
+    void Finish(std::string& out) override { utf8_.Finish(out); }
+
+  private:
+    TUtf8Checked utf8_;
+};
+
+// A reading that ends in Windows-1251, carried on into UTF-8.
+class TCp1251ToUtf8Reader final : public TCharsetToWin::TReader {
+  public:
+    explicit TCp1251ToUtf8Reader(std::unique_ptr<TReader> cp1251) : cp1251_(std::move(cp1251)) {}
+    void Convert(std::string_view piece, std::string& out) override {
+        text_.clear();
+        cp1251_->Convert(piece, text_);
+        Append(out);
+    }
+    void Finish(std::string& out) override {
+        text_.clear();
+        cp1251_->Finish(text_);
+        Append(out);
+    }
+
+  private:
+    void Append(std::string& out) const {
+        for (char c : text_)
+            AppendUtf8(out, Cp1251ToUnicode(c));
+    }
+
+    std::unique_ptr<TReader> cp1251_;
+    std::string text_; // reused from piece to piece
+};
+
+// Where a reader that knows each character's code point puts it.
+void AppendCharacter(std::string& out, char32_t cp, TTextTarget target) {
+    if (target == TTextTarget::Utf8)
+        AppendUtf8(out, cp);
+    else
+        out += Cp1251ByteOf(cp);
+}
+
 class TKoiReader final : public TCharsetToWin::TReader {
   public:
     void Convert(std::string_view piece, std::string& out) override {
@@ -62,7 +106,15 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
 
 class TWindows1252Reader final : public TCharsetToWin::TReader {
   public:
+    explicit TWindows1252Reader(TTextTarget target) : target_(target) {}
     void Convert(std::string_view piece, std::string& out) override {
+        if (target_ == TTextTarget::Utf8) {
+            for (char c : piece) {
+                const auto b = static_cast<unsigned char>(c);
+                AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : b);
+            }
+            return;
+        }
         static const std::array<char, 256> table = [] {
             std::array<char, 256> t{};
             for (unsigned b = 0; b < 0x100; ++b)
@@ -74,13 +126,16 @@ class TWindows1252Reader final : public TCharsetToWin::TReader {
         for (size_t i = 0; i < piece.size(); ++i)
             out[start + i] = table[static_cast<unsigned char>(piece[i])];
     }
+
+  private:
+    TTextTarget target_;
 };
 
 // Every other charset through the C library, to UTF-32LE and then by the
 // code page's table.
 class TIconvReader final : public TCharsetToWin::TReader {
   public:
-    explicit TIconvReader(iconv_t cd) : cd_(cd) {}
+    TIconvReader(iconv_t cd, TTextTarget target) : cd_(cd), target_(target) {}
     ~TIconvReader() override { iconv_close(cd_); }
     TIconvReader(const TIconvReader&) = delete;
     TIconvReader& operator=(const TIconvReader&) = delete;
@@ -132,11 +187,12 @@ class TIconvReader final : public TCharsetToWin::TReader {
         for (size_t i = 0; i + 4 <= bytes; i += 4) {
             const char32_t cp = char32_t{u[i]} | char32_t{u[i + 1]} << 8 | char32_t{u[i + 2]} << 16 |
                                 char32_t{u[i + 3]} << 24;
-            out += Cp1251ByteOf(cp);
+            AppendCharacter(out, cp, target_);
         }
     }
 
     iconv_t cd_;
+    TTextTarget target_;
     std::string held_;
     std::array<char, 4096> buffer_{};
 };
@@ -164,26 +220,39 @@ bool PlausibleName(std::string_view name) {
     return true;
 }
 
-std::unique_ptr<TReader> ReaderFor(std::string_view charset) {
-    const std::string name = NormalName(charset);
-    if (name == "UTF-8" || name == "UTF8")
-        return std::make_unique<TUtf8Reader>();
+// The readings that end in Windows-1251 whatever the target: bytes as they
+// are and KOI8-R. Null for the others.
+std::unique_ptr<TReader> Cp1251ReaderFor(const std::string& name) {
     if (name == "KOI8-R")
         return std::make_unique<TKoiReader>();
-    if (name == "ISO-8859-1" || name == "LATIN1")
-        return std::make_unique<TWindows1252Reader>();
     if (name == "WINDOWS-1251" || name == "CP1251" || name == "US-ASCII" || !PlausibleName(name))
         return std::make_unique<TAsItIs>();
-    const iconv_t cd = iconv_open("UTF-32LE", name.c_str());
-    // iconv_open's failure is the pointer whose bits are all set.
-    if (reinterpret_cast<intptr_t>(cd) == -1)
-        return std::make_unique<TAsItIs>();
-    return std::make_unique<TIconvReader>(cd);
+    return nullptr;
+}
+
+std::unique_ptr<TReader> ReaderFor(std::string_view charset, TTextTarget target) {
+    const std::string name = NormalName(charset);
+    const bool utf8 = target == TTextTarget::Utf8;
+    if (name == "UTF-8" || name == "UTF8")
+        return utf8 ? std::unique_ptr<TReader>(std::make_unique<TUtf8CheckedReader>())
+                    : std::make_unique<TUtf8Reader>();
+    if (name == "ISO-8859-1" || name == "LATIN1")
+        return std::make_unique<TWindows1252Reader>(target);
+    std::unique_ptr<TReader> cp1251 = Cp1251ReaderFor(name);
+    if (!cp1251) {
+        const iconv_t cd = iconv_open("UTF-32LE", name.c_str());
+        // iconv_open's failure is the pointer whose bits are all set.
+        if (reinterpret_cast<intptr_t>(cd) != -1)
+            return std::make_unique<TIconvReader>(cd, target);
+        cp1251 = std::make_unique<TAsItIs>();
+    }
+    return utf8 ? std::make_unique<TCp1251ToUtf8Reader>(std::move(cp1251)) : std::move(cp1251);
 }
 
 } // namespace
 
-TCharsetToWin::TCharsetToWin(std::string_view charset) : reader_(ReaderFor(charset)) {}
+TCharsetToWin::TCharsetToWin(std::string_view charset, TTextTarget target)
+    : reader_(ReaderFor(charset, target)) {}
 
 TCharsetToWin::~TCharsetToWin() = default;
 
@@ -227,8 +296,8 @@ bool NamesWindows1251(std::string_view charset) {
     return name == "WINDOWS-1251" || name == "CP1251";
 }
 
-std::string CharsetToWin(std::string_view charset, std::string text) {
-    TCharsetToWin converter(charset);
+std::string CharsetToWin(std::string_view charset, std::string text, TTextTarget target) {
+    TCharsetToWin converter(charset, target);
     if (converter.PassesThrough())
         return text;
     std::string out;
@@ -236,6 +305,10 @@ std::string CharsetToWin(std::string_view charset, std::string text) {
     converter.Convert(text, out);
     converter.Finish(out);
     return out;
+}
+
+std::string Cp1251InTarget(std::string text, TTextTarget target) {
+    return target == TTextTarget::Utf8 ? Cp1251ToUtf8(text) : text;
 }
 
 } // namespace varnok

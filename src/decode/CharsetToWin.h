@@ -15,7 +15,14 @@
 // Names compare without regard to case; an RFC 2231 language suffix
 // ("utf-8*ru") is not part of the name. Whatever Windows-1251 lacks, and every
 // byte the charset cannot read, becomes "?".
+//
+// The same reading can end in UTF-8 instead (TTextTarget::Utf8): then every
+// character the charset reads is kept, and only bytes that no charset reads
+// become "?". Bytes read "as they are" are Windows-1251 to both targets, and
+// KOI8-R is read by way of KoiToWin, so that the two agree character for
+// character wherever Windows-1251 holds the character.
 
+#include "decode/TextTarget.h"
 #include "platform/Streams.h"
 
 #include <memory>
@@ -26,12 +33,12 @@ namespace varnok {
 
 class TCharsetToWin {
   public:
-    explicit TCharsetToWin(std::string_view charset);
+    explicit TCharsetToWin(std::string_view charset, TTextTarget target = TTextTarget::Cp1251);
     ~TCharsetToWin();
     TCharsetToWin(const TCharsetToWin&) = delete;
     TCharsetToWin& operator=(const TCharsetToWin&) = delete;
 
-    // Appends the Windows-1251 form of the next piece of the text to `out`.
+    // Appends the target's form of the next piece of the text to `out`.
     // The pieces may be cut anywhere: a character cut by the end of a piece
     // waits for the next.
     void Convert(std::string_view piece, std::string& out);
@@ -55,8 +62,8 @@ class TCharsetToWin {
 // Write-only.
 class TCharsetStream : public TStream {
   public:
-    TCharsetStream(std::string_view charset, TStream& destination)
-        : converter_(charset), destination_(destination) {}
+    TCharsetStream(std::string_view charset, TStream& destination, TTextTarget target = TTextTarget::Cp1251)
+        : converter_(charset, target), destination_(destination) {}
     void Write(const void* buffer, size_t count) override;
     using TStream::Write;
     // The end of the text; call before the destination is flushed.
@@ -80,6 +87,10 @@ class TCharsetStream : public TStream {
 
 // The whole of a text in one call; a text that passes through is handed back
 // as it came, without a copy.
-[[nodiscard]] std::string CharsetToWin(std::string_view charset, std::string text);
+[[nodiscard]] std::string CharsetToWin(std::string_view charset, std::string text,
+                                       TTextTarget target = TTextTarget::Cp1251);
+
+// Windows-1251 text in the target's form: as it is, or as UTF-8.
+[[nodiscard]] std::string Cp1251InTarget(std::string text, TTextTarget target);
 
 } // namespace varnok

@@ -62,13 +62,13 @@ std::vector<std::string_view> SplitAddresses(std::string_view value) {
     return parts;
 }
 
-std::string DecodeOneAddress(std::string_view value) {
-    return DecodeMimeWord(DropDisplayNameQuotes(value));
+std::string DecodeOneAddress(std::string_view value, TTextTarget target) {
+    return DecodeMimeWord(DropDisplayNameQuotes(value), target);
 }
 
 } // namespace
 
-std::string DecodeAddressList(std::string_view value) {
+std::string DecodeAddressList(std::string_view value, TTextTarget target) {
     std::vector<std::string> addresses;
     for (std::string_view part : SplitAddresses(value)) {
         std::string address = Trim(part);
@@ -78,12 +78,12 @@ std::string DecodeAddressList(std::string_view value) {
     // One address (perhaps with a stray comma) reads as it always has, its
     // blanks and all.
     if (addresses.size() <= 1)
-        return DecodeOneAddress(value);
+        return DecodeOneAddress(value, target);
     std::string out;
     for (const std::string& address : addresses) {
         if (!out.empty())
             out.append(", ");
-        out.append(DecodeOneAddress(address));
+        out.append(DecodeOneAddress(address, target));
     }
     return out;
 }

@@ -49,14 +49,15 @@ std::string CharsetParameter(std::string_view upper) {
 
 } // namespace
 
-std::string DecodeBodyText(std::string_view transferEncoding, std::string_view charset, std::string text) {
+std::string DecodeBodyText(std::string_view transferEncoding, std::string_view charset, std::string text,
+                           TTextTarget target) {
     // Both encodings are tested; a value naming both gets both, in this order.
     const std::string encoding = UpperCase(transferEncoding);
     if (encoding.find("QUOTED-PRINTABLE") != npos)
         DecodeQP(text);
     if (encoding.find("BASE64") != npos)
         text = DecodeBase64(text);
-    return CharsetToWin(charset, std::move(text));
+    return CharsetToWin(charset, std::move(text), target);
 }
 
 std::string GetCharset(std::string_view contentType) {

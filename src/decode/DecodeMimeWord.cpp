@@ -4,6 +4,7 @@
 
 #include "decode/CharsetToWin.h"
 #include "decode/NextOf.h"
+#include "platform/Cp1251.h"
 #include "platform/StrUtils.h"
 
 #include <algorithm>
@@ -37,12 +38,26 @@ void RemoveFirstAddress(std::string& rest) {
     rest.erase(lt, gt - lt + 1);
 }
 
+// How the text outside the words is read: Windows-1251 as it stands, or
+// already in the target's form.
+enum class TPlain { Cp1251, InTarget };
+
+// Text outside the words, in the target's form.
+void AppendPlain(std::string& out, std::string_view text, TTextTarget target, TPlain plain) {
+    if (target == TTextTarget::Cp1251 || plain == TPlain::InTarget) {
+        out.append(text);
+        return;
+    }
+    for (char c : text)
+        AppendUtf8(out, Cp1251ToUnicode(c));
+}
+
 // Adjacent words of one charset and one encoding: their bytes are gathered
 // and converted together, so that a character an encoder split across two
 // words comes out whole.
 class TWordRun {
   public:
-    explicit TWordRun(std::string& out) : out_(out) {}
+    TWordRun(std::string& out, TTextTarget target) : out_(out), target_(target) {}
 
     // Raises EConvertError where DecodeQP does.
     void Add(std::string_view charset, char letter, std::string_view encoded) {
@@ -70,13 +85,14 @@ class TWordRun {
     void Flush() {
         if (!open_)
             return;
-        out_.append(CharsetToWin(charset_, std::move(bytes_)));
+        out_.append(CharsetToWin(charset_, std::move(bytes_), target_));
         bytes_.clear();
         open_ = false;
     }
 
   private:
     std::string& out_;
+    TTextTarget target_;
     bool open_ = false;
     char letter_ = 0;
     std::string charset_;
@@ -88,12 +104,13 @@ class TWordRun {
 // the value (its tail), and the rest is read again for further words. Read in
 // one pass: the text is a view of the value until a rest carries an address,
 // and a short copy of that rest from then on.
-std::string DecodeWords(std::string_view value, bool moveAddresses) {
+std::string DecodeWords(std::string_view value, bool moveAddresses, TTextTarget target,
+                        TPlain plain = TPlain::Cp1251) {
     if (value.find("=?") == npos)
-        return std::string(value);
+        return plain == TPlain::InTarget ? std::string(value) : Cp1251InTarget(std::string(value), target);
     std::string out;
     out.reserve(value.size());
-    TWordRun words(out);
+    TWordRun words(out, target);
     std::vector<std::string> tails;
     TNextOf nextAddress(value, "<"), nextClose(value, "?=");
     std::string copy;
@@ -137,7 +154,7 @@ std::string DecodeWords(std::string_view value, bool moveAddresses) {
 
         if (!prefix.empty()) {
             words.Flush();
-            out.append(prefix);
+            AppendPlain(out, prefix, target, plain);
         }
         words.Add(charset, letter, encoded);
 
@@ -156,23 +173,29 @@ std::string DecodeWords(std::string_view value, bool moveAddresses) {
         current = rest;
     }
     words.Flush();
-    out.append(current);
+    AppendPlain(out, current, target, plain);
     // A later word's tail comes before an earlier one's.
     std::reverse(tails.begin(), tails.end());
     for (const std::string& tail : tails)
-        if (!tail.empty())
-            out.append(1, ' ').append(tail);
+        if (!tail.empty()) {
+            out.append(1, ' ');
+            AppendPlain(out, tail, target, plain);
+        }
     return out;
 }
 
 } // namespace
 
-std::string DecodeMimeWord(std::string_view value) {
-    return DecodeWords(value, true);
+std::string DecodeMimeWord(std::string_view value, TTextTarget target) {
+    return DecodeWords(value, true, target);
 }
 
-std::string DecodeEncodedWords(std::string_view value) {
-    return DecodeWords(value, false);
+std::string DecodeEncodedWords(std::string_view value, TTextTarget target) {
+    return DecodeWords(value, false, target);
+}
+
+std::string DecodeEncodedWordsInUtf8(std::string_view utf8) {
+    return DecodeWords(utf8, false, TTextTarget::Utf8, TPlain::InTarget);
 }
 
 std::string DropDisplayNameQuotes(std::string_view value) {

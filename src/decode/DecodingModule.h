@@ -3,10 +3,14 @@
 #pragma once
 // The program's own decoders for header values and single-part bodies: they
 // turn what the server sent into Windows-1251 text for the mailbox list and
-// for stored files. Separate from the stream decoders of message reception.
+// for stored files, or, given TTextTarget::Utf8, into UTF-8 that keeps every
+// character (the same reading, ending in Unicode; CharsetToWin.h). Separate
+// from the stream decoders of message reception.
 //
 // All routines are free functions without state and run in time linear in
 // their input.
+
+#include "decode/TextTarget.h"
 
 #include <string>
 #include <string_view>
@@ -42,13 +46,18 @@ void DecodeQP(std::string& text);
 // whole. Quotes are text and stay. A value that ends right after its first
 // "=?" or after the charset name and its "?" holds no word and is returned as
 // it stands. An address "<...>" after a word moves behind the value. Raises
-// EConvertError where DecodeQP does.
-[[nodiscard]] std::string DecodeMimeWord(std::string_view value);
+// EConvertError where DecodeQP does. Text outside the words is Windows-1251
+// as it stands, in the target's form.
+[[nodiscard]] std::string DecodeMimeWord(std::string_view value, TTextTarget target = TTextTarget::Cp1251);
 
 // The encoded words of a text that holds no address, read as DecodeMimeWord
 // reads them, with every "<" and ">" left where it stands: a file name's
 // words.
-[[nodiscard]] std::string DecodeEncodedWords(std::string_view value);
+[[nodiscard]] std::string DecodeEncodedWords(std::string_view value,
+                                             TTextTarget target = TTextTarget::Cp1251);
+// The same for a text that is UTF-8 already: its words decoded into UTF-8,
+// the text around them as it is.
+[[nodiscard]] std::string DecodeEncodedWordsInUtf8(std::string_view utf8);
 
 // A From or To value of one or more addresses as the mailbox list shows it.
 // The addresses are the parts between the commas outside quotes, comments,
@@ -57,7 +66,7 @@ void DecodeQP(std::string& text);
 // and they are joined by ", " in the order of the header. A value of one
 // address comes out exactly as DecodeMimeWord(DropDisplayNameQuotes(value)).
 // Raises EConvertError where DecodeQP does.
-[[nodiscard]] std::string DecodeAddressList(std::string_view value);
+[[nodiscard]] std::string DecodeAddressList(std::string_view value, TTextTarget target = TTextTarget::Cp1251);
 
 // The sender and recipient columns show a display name without the double
 // quotes around it: a quoted string followed (after blanks) by "<" loses its
@@ -69,7 +78,7 @@ void DecodeQP(std::string& text);
 // name as GetCharset returns it (CharsetToWin.h). Raises EConvertError where
 // DecodeQP does.
 [[nodiscard]] std::string DecodeBodyText(std::string_view transferEncoding, std::string_view charset,
-                                         std::string text);
+                                         std::string text, TTextTarget target = TTextTarget::Cp1251);
 
 // The charset a Content-Type value declares, upper-cased; "" when it names
 // none. "KOI8-R", "UTF-8", "WINDOWS-1251" and "ISO-8859-1" are found anywhere

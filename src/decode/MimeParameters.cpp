@@ -42,19 +42,14 @@ std::string Unpercent(std::string_view text) {
 // Bytes in the charset an RFC 2231 value names, as the program's text. A
 // charset that is not read (none, US-ASCII, one unknown here) leaves the
 // bytes unlabelled.
-std::string CharsetText(std::string_view charset, std::string bytes) {
+std::string CharsetText(std::string_view charset, std::string bytes, TTextTarget target) {
     if (charset.empty())
-        return ReadUnlabelled(bytes);
-    TCharsetToWin converter(charset);
-    if (converter.PassesThrough() && NamesWindows1251(charset))
-        return bytes;
-    if (converter.PassesThrough())
-        return ReadUnlabelled(bytes);
-    std::string text;
-    text.reserve(bytes.size());
-    converter.Convert(bytes, text);
-    converter.Finish(text);
-    return text;
+        return ReadUnlabelled(bytes, target);
+    const TCharsetToWin probe(charset);
+    if (probe.PassesThrough())
+        return NamesWindows1251(charset) ? Cp1251InTarget(std::move(bytes), target)
+                                         : ReadUnlabelled(bytes, target);
+    return CharsetToWin(charset, std::move(bytes), target);
 }
 
 // One piece of an RFC 2231 value.
@@ -98,7 +93,7 @@ TForm FormOf(std::string_view written, std::string_view name, unsigned& number, 
 // The pieces of an RFC 2231 value joined: the extended ones are
 // percent-encoded, and the first, when it is piece 0, names the charset
 // (charset'language'); without piece 0 the bytes are unlabelled.
-std::string JoinPieces(const std::vector<TPiece>& pieces, bool fromPieceZero) {
+std::string JoinPieces(const std::vector<TPiece>& pieces, bool fromPieceZero, TTextTarget target) {
     std::string_view charset;
     std::string bytes;
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -117,14 +112,14 @@ std::string JoinPieces(const std::vector<TPiece>& pieces, bool fromPieceZero) {
         }
         bytes.append(Unpercent(value));
     }
-    return CharsetText(charset, std::move(bytes));
+    return CharsetText(charset, std::move(bytes), target);
 }
 
 // A plain value: its own 8-bit bytes, then its encoded words.
-std::string PlainText(std::string_view value) {
-    std::string text = ReadUnlabelled(value);
+std::string PlainText(std::string_view value, TTextTarget target) {
+    std::string text = ReadUnlabelled(value, target);
     try {
-        return DecodeEncodedWords(text);
+        return target == TTextTarget::Utf8 ? DecodeEncodedWordsInUtf8(text) : DecodeEncodedWords(text);
     } catch (const EConvertError&) {
         // A name stays a name even when one of its words is broken.
         return text;
@@ -168,7 +163,8 @@ std::vector<TMimeParameter> MimeParameters(std::string_view headerValue) {
     return parameters;
 }
 
-std::optional<std::string> MimeParameterText(std::string_view headerValue, std::string_view name) {
+std::optional<std::string> MimeParameterText(std::string_view headerValue, std::string_view name,
+                                             TTextTarget target) {
     const std::vector<TMimeParameter> parameters = MimeParameters(headerValue);
     const TMimeParameter* plain = nullptr;
     const TMimeParameter* whole = nullptr;
@@ -193,20 +189,20 @@ std::optional<std::string> MimeParameterText(std::string_view headerValue, std::
         }
     }
     if (whole != nullptr)
-        return JoinPieces({TPiece{whole->Value, true}}, true);
+        return JoinPieces({TPiece{whole->Value, true}}, true, target);
     if (!pieces.empty()) {
         std::vector<TPiece> ordered;
         ordered.reserve(pieces.size());
         for (const auto& [number, piece] : pieces)
             ordered.push_back(piece);
-        return JoinPieces(ordered, pieces.begin()->first == 0);
+        return JoinPieces(ordered, pieces.begin()->first == 0, target);
     }
     if (plain != nullptr)
-        return PlainText(plain->Value);
+        return PlainText(plain->Value, target);
     return std::nullopt;
 }
 
-std::string ReadUnlabelled(std::string_view bytes) {
+std::string ReadUnlabelled(std::string_view bytes, TTextTarget target) {
     size_t i = 0;
     while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
         ++i;
@@ -215,10 +211,10 @@ std::string ReadUnlabelled(std::string_view bytes) {
     for (size_t at = i; at < bytes.size();) {
         const TUtf8Sequence sequence = ReadUtf8Sequence(bytes.substr(at));
         if (sequence.Kind != TUtf8Sequence::TKind::Character)
-            return std::string(bytes);
+            return Cp1251InTarget(std::string(bytes), target);
         at += sequence.Length;
     }
-    return Utf8ToWin(bytes);
+    return target == TTextTarget::Utf8 ? std::string(bytes) : Utf8ToWin(bytes);
 }
 
 } // namespace varnok

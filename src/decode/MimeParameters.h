@@ -6,7 +6,10 @@
 // RFC 2231 (name*=charset'language'%XX..., and continuations name*0,
 // name*1*, ... in number order), RFC 2047 encoded words inside a plain value,
 // and 8-bit bytes written straight into it (RFC 6532). What a parameter says
-// ends in the program's Windows-1251 text (CharsetToWin.h).
+// ends in the program's Windows-1251 text (CharsetToWin.h), or in UTF-8 with
+// every character kept (TTextTarget::Utf8).
+
+#include "decode/TextTarget.h"
 
 #include <optional>
 #include <string>
@@ -36,11 +39,12 @@ struct TMimeParameter {
 // then its encoded words decoded (DecodeEncodedWords); a word that cannot be
 // decoded leaves the value as it was written.
 [[nodiscard]] std::optional<std::string> MimeParameterText(std::string_view headerValue,
-                                                           std::string_view name);
+                                                           std::string_view name,
+                                                           TTextTarget target = TTextTarget::Cp1251);
 
 // 8-bit text whose charset nobody named: UTF-8 when it is well-formed UTF-8,
-// else Windows-1251 as it is.
-[[nodiscard]] std::string ReadUnlabelled(std::string_view bytes);
+// else Windows-1251 as it is; in the target's form.
+[[nodiscard]] std::string ReadUnlabelled(std::string_view bytes, TTextTarget target = TTextTarget::Cp1251);
 
 // More parameters than any mail program writes; the rest of a value is not
 // read.

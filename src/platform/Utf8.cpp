@@ -151,4 +151,69 @@ void TUtf8ToCp1251::Finish(std::string& out) {
     heldCount_ = 0;
 }
 
+void TUtf8Checked::Convert(std::string_view piece, std::string& out) {
+    // A sequence the last piece cut off is completed from this one first.
+    while (heldCount_ > 0 && !piece.empty()) {
+        held_[heldCount_++] = piece.front();
+        piece.remove_prefix(1);
+        const TUtf8Sequence s = ReadUtf8Sequence(std::string_view(held_, heldCount_));
+        if (s.Kind == TUtf8Sequence::TKind::Cut)
+            continue;
+        if (s.Kind == TUtf8Sequence::TKind::Character)
+            out.append(held_, s.Length);
+        else
+            out += '?';
+        const size_t rest = heldCount_ - s.Length;
+        heldCount_ = 0;
+        if (rest > 0) {
+            std::string again(held_ + s.Length, rest);
+            again.append(piece);
+            return Convert(again, out);
+        }
+    }
+    const size_t size = piece.size();
+    size_t i = 0;
+    while (i < size) {
+        // Runs of well-formed text go out in one append.
+        size_t run = i;
+        while (run < size) {
+            if (static_cast<unsigned char>(piece[run]) < 0x80) {
+                ++run;
+                continue;
+            }
+            const TUtf8Sequence s = ReadUtf8Sequence(piece.substr(run));
+            if (s.Kind != TUtf8Sequence::TKind::Character)
+                break;
+            run += s.Length;
+        }
+        out.append(piece.substr(i, run - i));
+        i = run;
+        if (i == size)
+            break;
+        const TUtf8Sequence s = ReadUtf8Sequence(piece.substr(i));
+        if (s.Kind == TUtf8Sequence::TKind::Cut) {
+            std::copy(piece.begin() + static_cast<std::ptrdiff_t>(i), piece.end(), held_);
+            heldCount_ = size - i;
+            return;
+        }
+        out += '?';
+        i += s.Length;
+    }
+}
+
+void TUtf8Checked::Finish(std::string& out) {
+    if (heldCount_ > 0)
+        out += '?';
+    heldCount_ = 0;
+}
+
+std::string CheckedUtf8(std::string_view text) {
+    TUtf8Checked checked;
+    std::string out;
+    out.reserve(text.size());
+    checked.Convert(text, out);
+    checked.Finish(out);
+    return out;
+}
+
 } // namespace varnok

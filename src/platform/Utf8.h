@@ -48,4 +48,22 @@ class TUtf8ToCp1251 {
     size_t heldCount_ = 0;
 };
 
+// UTF-8 read into UTF-8: every well-formed sequence stays as it is, each
+// maximal subpart of an ill-formed one becomes "?" as above, so that what
+// comes out is always well-formed. The pieces may be cut anywhere.
+class TUtf8Checked {
+  public:
+    // Appends the well-formed form of `piece` to `out`.
+    void Convert(std::string_view piece, std::string& out);
+    // The end of the text: a sequence still waiting becomes one "?".
+    void Finish(std::string& out);
+
+  private:
+    char held_[4] = {};
+    size_t heldCount_ = 0;
+};
+
+// The whole of a text, as TUtf8Checked reads it.
+[[nodiscard]] std::string CheckedUtf8(std::string_view text);
+
 } // namespace varnok

@@ -1,10 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Varnok developers
 // SPDX-License-Identifier: MIT
 // The body decoder that works piece by piece gives what DecodeBodyText gives
-// for the whole text, wherever the pieces are cut.
+// for the whole text, wherever the pieces are cut, into Windows-1251 and into
+// UTF-8 alike.
 
 #include "decode/BodyTextStream.h"
 #include "decode/DecodingModule.h"
+#include "platform/Cp1251.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -28,18 +30,19 @@ void PrintTo(const TOutcome& o, std::ostream* os) {
     *os << (o.error ? "error " + *o.error : testing::PrintToString(o.text));
 }
 
-TOutcome Whole(const std::string& encoding, const std::string& charset, const std::string& body) {
+TOutcome Whole(const std::string& encoding, const std::string& charset, const std::string& body,
+               TTextTarget target = TTextTarget::Cp1251) {
     try {
-        return {DecodeBodyText(encoding, charset, body), std::nullopt};
+        return {DecodeBodyText(encoding, charset, body, target), std::nullopt};
     } catch (const EConvertError& e) {
         return {{}, e.Message()};
     }
 }
 
 TOutcome InPieces(const std::string& encoding, const std::string& charset, const std::string& body,
-                  const std::vector<size_t>& cuts) {
+                  const std::vector<size_t>& cuts, TTextTarget target = TTextTarget::Cp1251) {
     std::string out;
-    TBodyTextDecoder decoder(encoding, charset, [&](std::string_view piece) {
+    TBodyTextDecoder decoder(encoding, charset, target, [&](std::string_view piece) {
         EXPECT_FALSE(piece.empty());
         out.append(piece);
     });
@@ -111,6 +114,9 @@ TEST(BodyTextStream, PiecesDecodeAsTheWholeText) {
             SCOPED_TRACE(testing::Message()
                          << encoding << " / " << charset << " / " << testing::PrintToString(body));
             const TOutcome expected = Whole(encoding, charset, body);
+            const TOutcome expectedUtf8 = Whole(encoding, charset, body, TTextTarget::Utf8);
+            // The same reading: it agrees wherever Windows-1251 holds the character.
+            EXPECT_EQ((TOutcome{Utf8ToCp1251(expectedUtf8.text), expectedUtf8.error}), expected);
             std::vector<std::vector<size_t>> cutSets = {{}};
             std::vector<size_t> everyByte;
             for (size_t i = 1; i < body.size(); ++i) {
@@ -124,8 +130,11 @@ TEST(BodyTextStream, PiecesDecodeAsTheWholeText) {
                     cuts.push_back(at);
                 cutSets.push_back(cuts);
             }
-            for (const auto& cuts : cutSets)
+            for (const auto& cuts : cutSets) {
                 EXPECT_EQ(InPieces(encoding, charset, body, cuts), expected) << cuts.size() << " cuts";
+                EXPECT_EQ(InPieces(encoding, charset, body, cuts, TTextTarget::Utf8), expectedUtf8)
+                    << cuts.size() << " cuts";
+            }
         }
     }
 }
@@ -141,4 +150,24 @@ TEST(BodyTextStream, LargeBodyInFilePieces) {
         cuts.push_back(at);
     EXPECT_EQ(InPieces("quoted-printable", "UTF-8", body, cuts), expected);
     EXPECT_GT(expected.text.size(), 600000u) << "the body decoded as UTF-8";
+}
+
+TEST(BodyTextStream, Utf8KeepsWhatWindows1251Lacks) {
+    const struct {
+        const char* encoding;
+        const char* charset;
+        std::string body;
+        std::string utf8;
+    } rows[] = {
+        {"base64", "utf-8", "xYHDs2TFuiDwn46J", "Łódź 🎉"},
+        {"quoted-printable", "iso-8859-1", "M=FCller, Stra=DFe", "Müller, Straße"},
+        {"", "windows-1251", "\xCF\xF0\xE8\xE2\xE5\xF2", "Привет"},
+        {"8bit", "", "\xCF\xF0\xE8\xE2\xE5\xF2", "Привет"},
+        {"", "utf-8", "bad \xC3\x28 byte", "bad ?( byte"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.body);
+        EXPECT_EQ(Whole(row.encoding, row.charset, row.body, TTextTarget::Utf8),
+                  (TOutcome{row.utf8, std::nullopt}));
+    }
 }

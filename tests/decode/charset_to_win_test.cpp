@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Varnok developers
 // SPDX-License-Identifier: MIT
-// Every declared charset read into Windows-1251. Texts in the less common
+// Every declared charset read into Windows-1251 and into UTF-8. Texts in the less common
 // charsets are made here with the C library's iconv from UTF-8, so a row says
 // what a reader sees, not which bytes the charset uses.
 
@@ -12,6 +12,7 @@
 #include <iconv.h>
 
 #include <stdexcept>
+#include <utility>
 
 using namespace varnok;
 using namespace std::string_literals;
@@ -42,16 +43,24 @@ std::string Win(const std::string& utf8) {
 }
 
 struct TRow {
+    TRow(std::string charset_, std::string text_, std::string expected_, std::string utf8_ = {})
+        : charset(std::move(charset_)), text(std::move(text_)), expected(std::move(expected_)),
+          utf8(std::move(utf8_)) {}
     std::string charset;  // as declared
     std::string text;     // the bytes as they come
     std::string expected; // Windows-1251
+    std::string utf8;     // UTF-8, where Windows-1251 lacks a character; else `expected` as UTF-8
 };
+
+std::string ExpectedUtf8(const TRow& row) {
+    return row.utf8.empty() ? Cp1251ToUtf8(row.expected) : row.utf8;
+}
 
 std::vector<TRow> Rows() {
     const std::string privet = Win("Привет");
     return {
         // UTF-8 under its names, in any case.
-        {"UTF-8", "Привет 🎉", privet + " ?"},
+        {"UTF-8", "Привет 🎉", privet + " ?", "Привет 🎉"},
         {"utf-8", "Привет", privet},
         {"Utf-8", "Привет", privet},
         {"UTF8", "Привет", privet},
@@ -71,7 +80,7 @@ std::vector<TRow> Rows() {
         {"../../tmp/x", privet, privet},
         {std::string(TCharsetToWin::MaxNameLength + 1, 'A'), privet, privet},
         // ISO-8859-1 is read as Windows-1252.
-        {"ISO-8859-1", "caf\xE9", "caf?"},
+        {"ISO-8859-1", "caf\xE9", "caf?", "café"},
         {"iso-8859-1", "\x93quoted\x94 \x85 \x80", Win("“quoted” … €")},
         {"LATIN1", "\xAB\xA0\xBB \xA9", Win("«\u00A0» ©")},
         // Everything else through iconv.
@@ -79,13 +88,13 @@ std::vector<TRow> Rows() {
         {"KOI8-U", Encoded("KOI8-U", "Привіт, ґанок"), Win("Привіт, ґанок")},
         {"IBM866", Encoded("IBM866", "Привет"), privet},
         {"cp866", Encoded("CP866", "Ёлка"), Win("Ёлка")},
-        {"WINDOWS-1252", Encoded("WINDOWS-1252", "café “x”"), Win("caf? “x”")},
-        {"ISO-8859-2", Encoded("ISO-8859-2", "Łódź"), "??d?"},
+        {"WINDOWS-1252", Encoded("WINDOWS-1252", "café “x”"), Win("caf? “x”"), "café “x”"},
+        {"ISO-8859-2", Encoded("ISO-8859-2", "Łódź"), "??d?", "Łódź"},
         {"ISO-8859-15", Encoded("ISO-8859-15", "5 €"), Win("5 €")},
-        {"GB18030", Encoded("GB18030", "中文 ok"), "?? ok"},
-        {"BIG5", Encoded("BIG5", "中文"), "??"},
-        {"SHIFT_JIS", Encoded("SHIFT_JIS", "日本 x"), "?? x"},
-        {"ISO-2022-JP", Encoded("ISO-2022-JP", "日本 x"), "?? x"},
+        {"GB18030", Encoded("GB18030", "中文 ok"), "?? ok", "中文 ok"},
+        {"BIG5", Encoded("BIG5", "中文"), "??", "中文"},
+        {"SHIFT_JIS", Encoded("SHIFT_JIS", "日本 x"), "?? x", "日本 x"},
+        {"ISO-2022-JP", Encoded("ISO-2022-JP", "日本 x"), "?? x", "日本 x"},
         {"UTF-16", Encoded("UTF-16", "Привет"), privet},
         {"UTF-16LE", Encoded("UTF-16LE", "Привет"), privet},
         {"utf-7", Encoded("UTF-7", "Привет"), privet},
@@ -99,8 +108,8 @@ std::vector<TRow> Rows() {
     };
 }
 
-std::string InPieces(const TRow& row, const std::vector<size_t>& cuts) {
-    TCharsetToWin converter(row.charset);
+std::string InPieces(const TRow& row, const std::vector<size_t>& cuts, TTextTarget target) {
+    TCharsetToWin converter(row.charset, target);
     std::string out;
     size_t from = 0;
     for (size_t cut : cuts) {
@@ -114,22 +123,29 @@ std::string InPieces(const TRow& row, const std::vector<size_t>& cuts) {
 
 } // namespace
 
-TEST(CharsetToWin, EveryCharsetReadIntoWindows1251) {
+TEST(CharsetToWin, EveryCharsetReadIntoWindows1251AndIntoUtf8) {
     for (const TRow& row : Rows()) {
         SCOPED_TRACE(testing::Message() << row.charset << " / " << testing::PrintToString(row.text));
         EXPECT_EQ(CharsetToWin(row.charset, row.text), row.expected);
+        const std::string utf8 = CharsetToWin(row.charset, row.text, TTextTarget::Utf8);
+        EXPECT_EQ(utf8, ExpectedUtf8(row));
+        // The two readings agree wherever Windows-1251 holds the character.
+        EXPECT_EQ(Utf8ToCp1251(utf8), row.expected);
     }
 }
 
 TEST(CharsetToWin, PiecesCutAnywhereConvertAsTheWholeText) {
     for (const TRow& row : Rows()) {
         SCOPED_TRACE(testing::Message() << row.charset << " / " << testing::PrintToString(row.text));
-        std::vector<size_t> everyByte;
-        for (size_t i = 1; i < row.text.size(); ++i) {
-            everyByte.push_back(i);
-            EXPECT_EQ(InPieces(row, {i}), row.expected) << "cut at " << i;
+        for (const TTextTarget target : {TTextTarget::Cp1251, TTextTarget::Utf8}) {
+            const std::string expected = target == TTextTarget::Utf8 ? ExpectedUtf8(row) : row.expected;
+            std::vector<size_t> everyByte;
+            for (size_t i = 1; i < row.text.size(); ++i) {
+                everyByte.push_back(i);
+                EXPECT_EQ(InPieces(row, {i}, target), expected) << "cut at " << i;
+            }
+            EXPECT_EQ(InPieces(row, everyByte, target), expected);
         }
-        EXPECT_EQ(InPieces(row, everyByte), row.expected);
     }
 }
 
@@ -146,6 +162,7 @@ TEST(CharsetToWin, CharacterCutByTheEndIsOneQuestionMark) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.charset);
         EXPECT_EQ(CharsetToWin(row.charset, row.text), row.expected);
+        EXPECT_EQ(CharsetToWin(row.charset, row.text, TTextTarget::Utf8), row.expected);
     }
 }
 
@@ -158,4 +175,12 @@ TEST(CharsetToWin, StreamConvertsWhatIsWrittenThrough) {
     converted.Finish();
     EXPECT_EQ(file.DataString(), Win("Привет\r\nмир\r\n"));
     EXPECT_EQ(converted.Size(), static_cast<int64_t>(text.size()));
+
+    TMemoryStream utf8File;
+    TCharsetStream toUtf8("utf-8", utf8File, TTextTarget::Utf8);
+    const std::string mixed = "Łódź 🎉\r\n\xFF ok";
+    for (char c : mixed)
+        toUtf8.Write(&c, 1);
+    toUtf8.Finish();
+    EXPECT_EQ(utf8File.DataString(), "Łódź 🎉\r\n? ok");
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace varnok;
 
 namespace {
@@ -36,11 +38,31 @@ std::string Outcome(std::string_view value) {
 
 } // namespace
 
-TEST(DecodeMimeWord, HeaderValues) {
-    const struct {
-        std::string value;
-        std::string decoded;
-    } rows[] = {
+namespace {
+
+// A row of a table read into both targets: the Windows-1251 result, and the
+// UTF-8 one where Windows-1251 lacks a character (else the same text).
+struct TBothRow {
+    TBothRow(std::string value_, std::string decoded_, std::string utf8_ = {})
+        : value(std::move(value_)), decoded(std::move(decoded_)), utf8(std::move(utf8_)) {}
+    std::string value;
+    std::string decoded;
+    std::string utf8;
+};
+
+void ExpectBothTargets(const TBothRow& row) {
+    SCOPED_TRACE(testing::PrintToString(row.value));
+    EXPECT_EQ(DecodeMimeWord(row.value), row.decoded);
+    const std::string utf8 = DecodeMimeWord(row.value, TTextTarget::Utf8);
+    EXPECT_EQ(utf8, row.utf8.empty() ? Cp1251ToUtf8(row.decoded) : row.utf8);
+    // Character for character the same wherever Windows-1251 holds it.
+    EXPECT_EQ(Utf8ToCp1251(utf8), row.decoded);
+}
+
+} // namespace
+
+TEST(DecodeMimeWord, HeaderValuesInBothTargets) {
+    const TBothRow rows[] = {
         {"Re: =?koi8-r?Q?=F0=D2=C9=D7=C5=D4?=", "Re: " + kPrivet},
         {"Re: =?koi8-r?B?8NLJ18XU?=", "Re: " + kPrivet},
         {"=?KOI8-R?B?8NLJ18XU?=", kPrivet},
@@ -67,7 +89,7 @@ TEST(DecodeMimeWord, HeaderValues) {
         {"=?Koi8-R?B?8NLJ18XU?=", kPrivet},
         {"=?Utf-8?Q?=D0=9F?=", "\xCF"},
         {"=?windows-1251?Q?=CF=F0?=", "\xCF\xF0"},
-        {"=?iso-8859-1?Q?caf=E9?=", "caf?"},
+        {"=?iso-8859-1?Q?caf=E9?=", "caf?", "café"},
         {"=?ISO-8859-5?B?v+DY0tXi?=", kPrivet},
         {"=?utf-8*ru?B?0J/RgNC40LLQtdGC?=", kPrivet},
         {"=?x-koi8-r-like?B?8NLJ18XU?=", "\xF0\xD2\xC9\xD7\xC5\xD4"},
@@ -95,10 +117,14 @@ TEST(DecodeMimeWord, HeaderValues) {
         {"=?utf-8?Q?a=00b?=", std::string("a\0b", 3)},
         {std::string("x\0=?utf-8?Q?a?=", 15), std::string("x\0a", 3)},
         // Emoji are one "?" each; malformed UTF-8 is "?" and the rest stays.
-        {"=?utf-8?b?0KTQvtGC0L4g0YEg0LLRi9GF0L7QtNC90YvRhSDwn5O3?=", Win("Фото с выходных ?")},
-        {"=?UTF-8?B?U2VuZGVyIE5hbWUg8J+Ruw==?= <s@example.org>", "Sender Name ?  <s@example.org>"},
+        {"=?utf-8?b?0KTQvtGC0L4g0YEg0LLRi9GF0L7QtNC90YvRhSDwn5O3?=", Win("Фото с выходных ?"),
+         "Фото с выходных 📷"},
+        {"=?UTF-8?B?U2VuZGVyIE5hbWUg8J+Ruw==?= <s@example.org>", "Sender Name ?  <s@example.org>",
+         "Sender Name 👻  <s@example.org>"},
         {"Re: =?utf-8?B?0J/R?= (x) <a@b>", "Re: \xCF? (x)  <a@b>"},
-        {"Re: =?utf-8?Q?=F0=9F=98=80?=!", "Re: ?!"},
+        {"Re: =?utf-8?Q?=F0=9F=98=80?=!", "Re: ?!", "Re: 😀!"},
+        // Text outside the words is Windows-1251 to both targets.
+        {"\xC8\xE2\xE0\xED =?utf-8?Q?=C5=81=C3=B3d=C5=BA?=", Win("Иван ??d?"), "Иван Łódź"},
         // Nothing encoded: returned as it is, quotes and all.
         {"It's done", "It's done"},
         {"You've been invited to \"test1234\"", "You've been invited to \"test1234\""},
@@ -127,10 +153,8 @@ TEST(DecodeMimeWord, HeaderValues) {
         {"'=?'", "'"},
         {"=?x?Q?a?= tail =?", "a tail =?"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(testing::PrintToString(row.value));
-        EXPECT_EQ(DecodeMimeWord(row.value), row.decoded);
-    }
+    for (const auto& row : rows)
+        ExpectBothTargets(row);
 }
 
 TEST(DecodeMimeWord, QuotedPrintableFailurePassesThrough) {
@@ -148,25 +172,20 @@ TEST(DecodeMimeWord, QuotedPrintableFailurePassesThrough) {
 }
 
 TEST(DecodeMimeWord, AdjacentWordsOfOneCharsetAndEncodingAreReadAsOne) {
-    const struct {
-        std::string value;
-        std::string decoded;
-    } rows[] = {
+    const TBothRow rows[] = {
         // A character split across two words comes out whole.
         {"=?UTF-8?B?0J/R?= =?UTF-8?B?gNC40LLQtdGC?=", kPrivet},
         {"=?utf-8?Q?=D0?=\t=?UTF-8?q?=9F?=", "\xCF"},
         {"=?utf-8?Q?=D0?==?utf-8?Q?=9F?=", "\xCF"},
-        {"=?utf-8?B?8J+O?= =?utf-8?B?iQ==?= x", "? x"},
+        {"=?utf-8?B?8J+O?= =?utf-8?B?iQ==?= x", "? x", "🎉 x"},
         {"=?utf-16be?B?BB8E?= =?utf-16be?B?QA==?=", "\xCF\xF0"},
         // Not joined: other text between, another charset or encoding.
         {"=?utf-8?Q?=D0?= x =?utf-8?Q?=9F?=", "? x ?"},
         {"=?utf-8?Q?=D0?= =?koi8-r?Q?=9F?=", "?\xA1"},
         {"=?utf-8?B?0A==?= =?utf-8?Q?=9F?=", "??"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(testing::PrintToString(row.value));
-        EXPECT_EQ(DecodeMimeWord(row.value), row.decoded);
-    }
+    for (const auto& row : rows)
+        ExpectBothTargets(row);
 }
 
 TEST(DecodeMimeWord, LongValuesDecodeWhole) {

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 using namespace varnok;
 
@@ -25,10 +26,15 @@ std::string Shown(const std::optional<std::string>& text) {
 
 TEST(MimeParameterText, FileNamesAsMailSoftwareWritesThem) {
     struct TCase {
+        TCase(const char* what_, const char* value_, const char* name_, std::string expected_,
+              std::string utf8_ = {})
+            : what(what_), value(value_), name(name_), expected(std::move(expected_)),
+              utf8(std::move(utf8_)) {}
         const char* what;
         const char* value;
         const char* name;
         std::string expected; // kAbsent when the value has no such parameter
+        std::string utf8;     // read into UTF-8, where Windows-1251 lacks a character
     };
     const TCase cases[] = {
         // Encoded words in a quoted value.
@@ -53,7 +59,9 @@ TEST(MimeParameterText, FileNamesAsMailSoftwareWritesThem) {
         {"Windows-1251 escapes", "attachment; filename*=windows-1251''%C4%EE%E3%EE%E2%EE%F0.pdf", "filename",
          kContract},
         {"a Latin name: what Windows-1251 lacks is \"?\"", "attachment; filename*=iso-8859-1'de'M%FCller.txt",
-         "filename", "M?ller.txt"},
+         "filename", "M?ller.txt", "Müller.txt"},
+        {"a Chinese name with an emoji", "attachment; filename=\"=?UTF-8?B?5oql5ZGKIPCfjokucGRm?=\"",
+         "filename", "?? ?.pdf", "报告 🎉.pdf"},
         {"continuations, Thunderbird's and nodemailer's long names",
          "attachment;\r\n filename*0*=UTF-8''%D0%94%D0%BE%D0%B3;\r\n "
          "filename*1*=%D0%BE%D0%B2%D0%BE%D1%80.pdf",
@@ -95,6 +103,8 @@ TEST(MimeParameterText, FileNamesAsMailSoftwareWritesThem) {
          Utf8ToCp1251("Д.pdf")},
         // 8-bit bytes written straight into the value.
         {"UTF-8 bytes", "attachment; filename=\"Договор.pdf\"", "filename", kContract},
+        {"UTF-8 bytes beyond Windows-1251", "attachment; filename=\"Łódź.pdf\"", "filename", "??d?.pdf",
+         "Łódź.pdf"},
         {"Windows-1251 bytes", "attachment; filename=\"\xC4\xEE\xE3\xEE\xE2\xEE\xF0.pdf\"", "filename",
          kContract},
         // Parameters found as parameters.
@@ -115,6 +125,9 @@ TEST(MimeParameterText, FileNamesAsMailSoftwareWritesThem) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Shown(MimeParameterText(c.value, c.name)), c.expected);
+        const std::string utf8 = Shown(MimeParameterText(c.value, c.name, TTextTarget::Utf8));
+        EXPECT_EQ(utf8, c.utf8.empty() ? Cp1251ToUtf8(c.expected) : c.utf8);
+        EXPECT_EQ(Utf8ToCp1251(utf8), c.expected);
     }
 }
 
@@ -148,6 +161,9 @@ TEST(ReadUnlabelled, Utf8WhenWellFormedElseWindows1251) {
     // One ill-formed sequence makes the whole text Windows-1251.
     EXPECT_EQ(ReadUnlabelled("\xCF\xF0\xE8\xE2\xE5\xF2"), "\xCF\xF0\xE8\xE2\xE5\xF2");
     EXPECT_EQ(ReadUnlabelled("Пр\xE8"), "Пр\xE8");
+    // Into UTF-8: well-formed UTF-8 as it is, anything else read as Windows-1251.
+    EXPECT_EQ(ReadUnlabelled("Łódź 🎉", TTextTarget::Utf8), "Łódź 🎉");
+    EXPECT_EQ(ReadUnlabelled("\xCF\xF0\xE8\xE2\xE5\xF2", TTextTarget::Utf8), "Привет");
 }
 
 } // namespace
