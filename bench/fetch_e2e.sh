@@ -24,6 +24,9 @@
 #                                              varnok-cli in the same rounds
 #                                              (an earlier commit's, say)
 #   MAILBOXES="small big"                      the mailboxes to run
+#   UTF8=1                                     varnok stores its texts and
+#                                              names in UTF-8 (--utf8; not
+#                                              the BEFORE build)
 #   TRANSPORT=tls                              both programs over implicit TLS
 #                                              (POP3S) instead of the clear: a
 #                                              certificate authority and the
@@ -45,6 +48,8 @@ cd "$(dirname "$0")/.."
 build=${1:-build-bench-rel}
 runs=${2:-5}
 mailboxes=${MAILBOXES:-small big}
+varnok_utf8=()
+[ "${UTF8:-0}" = 1 ] && varnok_utf8=(--utf8)
 transport=${TRANSPORT:-plain}
 case $transport in
 plain | tls) ;;
@@ -172,7 +177,7 @@ stat_octets() {
 # shellcheck disable=SC2120,SC2119 # measure passes the timer
 varnok() {
     "$@" "$cli" fetch --host 127.0.0.1 --port "$port" --user "$user" "${varnok_tls[@]}" \
-        --mail-dir "$mail" </dev/null
+        "${varnok_utf8[@]}" --mail-dir "$mail" </dev/null
 }
 # shellcheck disable=SC2120,SC2119
 before() {

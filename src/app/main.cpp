@@ -53,6 +53,7 @@ int main(int argc, char* argv[]) {
 
     auto form1 = std::make_unique<TForm1>(networkWait);
     Form1 = form1.get();
+    form1->LoadSettings(IniDir);
     form2->SetMailboxWindow(form1.get());
 
     QObject::connect(form2.get(), &QDialog::finished, &app, &QCoreApplication::quit);

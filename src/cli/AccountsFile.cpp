@@ -49,6 +49,8 @@ void ApplyKey(TAccount& account, const std::string& key, std::string_view value)
         account.Options.SaveHeaders = ParseYesNo(key, value);
     } else if (key == "original") {
         account.Options.SaveOriginal = ParseYesNo(key, value);
+    } else if (key == "utf8") {
+        account.Options.SaveUtf8 = ParseYesNo(key, value);
     } else if (std::find(std::begin(optionKeys), std::end(optionKeys), key) != std::end(optionKeys)) {
         SetCliOption(account.Options, "--" + key, std::string(value));
     } else if (key == "password" || key == "pass") {

@@ -10,8 +10,8 @@
 //   password-command = pass show mail/work
 //
 // Keys: host, port, user, tls, auth, password-command, mail-dir, keep-days
-// (each read as its command-line option reads it), headers and original
-// (yes/no, true/false, 1/0). A value is the rest of the line after "=",
+// (each read as its command-line option reads it), headers, original and
+// utf8 (yes/no, true/false, 1/0). A value is the rest of the line after "=",
 // blanks around it dropped, never empty.
 //
 // The file's password-command runs as the user, so the file is read only

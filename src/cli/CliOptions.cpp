@@ -148,7 +148,7 @@ const TValueOption* FindValueOption(std::string_view name) {
 
 bool IsFlag(const std::string& arg) {
     return arg == "--help" || arg == "-h" || arg == "--version" || arg == "--verbose" || arg == "-v" ||
-           arg == "--headers" || arg == "--original";
+           arg == "--headers" || arg == "--original" || arg == "--utf8";
 }
 
 // One item of the command line: an option with its value, a flag (no
@@ -255,6 +255,9 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args,
         } else if (item.Name == "--original") {
             options.SaveOriginal = true;
             fetchOnlyOption = item.Name;
+        } else if (item.Name == "--utf8") {
+            options.SaveUtf8 = true;
+            fetchOnlyOption = item.Name;
         } else if (item.Name != "--account") {
             const TValueOption& option = *FindValueOption(item.Name);
             option.Set(options, item.Value);
@@ -330,7 +333,8 @@ std::string CliHelpText() {
                           [ПАРАМЕТРЫ TLS]
                           [ПАРАМЕТРЫ ВХОДА]
                varnok-cli fetch --host СЕРВЕР [--port ПОРТ] --user ИМЯ --mail-dir ПАПКА
-                          [--headers] [--original] [--delete СПИСОК] [--keep-days ДНИ]
+                          [--headers] [--original] [--utf8] [--delete СПИСОК]
+                          [--keep-days ДНИ]
                           [--timeout СЕКУНДЫ] [--reply-time СЕКУНДЫ]
                           [--max-message-size РАЗМЕР]
                           [--data-dir ПАПКА] [ПАРАМЕТРЫ TLS] [ПАРАМЕТРЫ ВХОДА] [СПИСОК]
@@ -379,6 +383,8 @@ fetch Сохраняет письма так же, как кнопка "Полу
   --headers       (fetch) сохранять заголовки сообщений (Headers.txt)
   --original      (fetch) сохранять исходное письмо, как его выдал сервер
                   (message.eml)
+  --utf8          (fetch) сохранять тексты (Body.txt, Text<n>.txt) и имена
+                  папок и вложений в UTF-8, со всеми символами
   --delete СПИСОК (fetch) письма для удаления, как СПИСОК (кроме new)
   --keep-days ДНИ (fetch) после сохранения удалить с сервера письма,
                   сохраненные впервые больше ДНЕЙ назад (по списку
@@ -451,8 +457,8 @@ VARNOK_PASSWORD. Если и она не задана, а стандартный
 ~/.config/varnok/accounts). Разделы [ИМЯ], строки "ключ = значение",
 комментарии - целые строки, начинающиеся с # или ;. Ключи host, port,
 user, tls, auth, password-command, mail-dir, keep-days принимают то же,
-что одноименные параметры; headers и original - yes или no (true/false,
-1/0).
+что одноименные параметры; headers, original и utf8 - yes или no
+(true/false, 1/0).
 Например:
   [work]
   host = pop.example.org

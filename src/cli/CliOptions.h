@@ -47,6 +47,9 @@ struct TCliOptions {
     bool SaveHeaders = false;
     // fetch: message.eml, each message as received (--original).
     bool SaveOriginal = false;
+    // fetch: Body.txt, Text<n>.txt and the names of folders and attachments
+    // in UTF-8, every character kept (--utf8).
+    bool SaveUtf8 = false;
     // fetch: the largest message the run takes, whatever size the server
     // says (--max-message-size, bytes or with K, M or G).
     int64_t MaxMessageSize = TIdPOP3::DefaultMaxMessageSize;

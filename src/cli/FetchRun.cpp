@@ -11,6 +11,7 @@
 #include "cli/ListCommand.h"
 #include "cli/ListOutput.h"
 #include "cli/MessageSelection.h"
+#include "cli/TerminalText.h"
 #include "cli/TerminalWindows.h"
 #include "platform/Cp1251.h"
 #include "platform/FileUtils.h"
@@ -31,9 +32,9 @@ namespace {
 // kept of each.
 class TCliSelection : public TFetchSelection {
   public:
-    TCliSelection(std::vector<bool> toStore, std::vector<bool> toDelete, bool keepHeaders, bool keepOriginal)
-        : toStore_(std::move(toStore)), toDelete_(std::move(toDelete)), keepHeaders_(keepHeaders),
-          keepOriginal_(keepOriginal) {}
+    TCliSelection(std::vector<bool> toStore, std::vector<bool> toDelete, const TCliOptions& options)
+        : toStore_(std::move(toStore)), toDelete_(std::move(toDelete)), keepHeaders_(options.SaveHeaders),
+          keepOriginal_(options.SaveOriginal), utf8_(options.SaveUtf8) {}
 
     // What LIST gave: a message's size bounds its reply and is checked
     // against the free room before it is asked for.
@@ -47,12 +48,14 @@ class TCliSelection : public TFetchSelection {
     }
     bool KeepHeaders() const override { return keepHeaders_; }
     bool KeepOriginal() const override { return keepOriginal_; }
+    bool TextsInUtf8() const override { return utf8_; }
 
   private:
     std::vector<bool> toStore_;
     std::vector<bool> toDelete_;
     bool keepHeaders_;
     bool keepOriginal_;
+    bool utf8_;
 };
 
 // The end of the fetch's work ends the session.
@@ -79,21 +82,21 @@ class TFetchLines : public TFetchReport {
         ++storedWhole_;
     }
     void NotStored(int number, const std::string& reason) override {
-        Print(std::to_string(number) + "\tnot-stored\t" + ListCell(reason));
+        Print(std::to_string(number) + "\tnot-stored\t" + TerminalText(reason));
     }
     void Refused(int number) override { Print(std::to_string(number) + "\trefused"); }
     void Skipped(int number, int64_t /*size*/) override {
         Print(std::to_string(number) + "\tskipped\tбольше --max-message-size");
     }
     void Failed(int number, const std::string& text) override {
-        Print(std::to_string(number) + "\tfailed\t" + ListCell(text));
+        Print(std::to_string(number) + "\tfailed\t" + TerminalText(text));
     }
     void Deleted(int number) override {
         Print(std::to_string(number) + "\tdeleted");
         ++deleted_;
     }
     void Kept(int number, const std::string& reason) override {
-        Print(std::to_string(number) + "\tkept\t" + ListCell(reason));
+        Print(std::to_string(number) + "\tkept\t" + TerminalText(reason));
     }
 
     int StoredWhole() const { return storedWhole_; }
@@ -253,8 +256,7 @@ int RunFetch(const TCliOptions& options, const std::string& password, std::ostre
 
     TFetchProgress progress(err, progressLine);
     windows.BeforeMessage = [&progress] { progress.Clear(); };
-    TCliSelection selection(std::move(ticked), std::move(highlighted), options.SaveHeaders,
-                            options.SaveOriginal);
+    TCliSelection selection(std::move(ticked), std::move(highlighted), options);
     TCliSessionEnd sessionEnd(endSession);
     TFetchLines lines(out, progress);
     if (requestedStores > 0) {

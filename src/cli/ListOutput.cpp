@@ -10,8 +10,8 @@ namespace {
 constexpr unsigned allColumns = (1u << MessageColumnCount) - 1;
 }
 
-std::string ListCell(std::string_view cp1251) {
-    return TerminalText(cp1251);
+std::string ListCell(std::string_view utf8) {
+    return TerminalTextFromUtf8(utf8);
 }
 
 std::string ListLine(int number, const TListCells& cells, bool stored) {

@@ -16,9 +16,10 @@ namespace varnok {
 
 using TListCells = std::array<std::string, MessageColumnCount>;
 
-// A cell as printed: TerminalText, so that one message stays one line and no
-// control character reaches the terminal.
-std::string ListCell(std::string_view cp1251);
+// A cell (UTF-8, as the listing writes it) as printed: TerminalTextFromUtf8,
+// so that one message stays one line and no control character reaches the
+// terminal.
+std::string ListCell(std::string_view utf8);
 // The line for message `number` (without its line end).
 std::string ListLine(int number, const TListCells& cells, bool stored);
 

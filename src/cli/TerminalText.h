@@ -15,4 +15,11 @@ namespace varnok {
 // the byte without a character).
 [[nodiscard]] std::string TerminalText(std::string_view cp1251);
 
+// UTF-8 text made fit for a terminal the same way, every other character
+// kept: C0, DEL and C1 controls are blanked, and so are the characters that
+// would reorder or break the line the terminal shows (the bidirectional
+// embeddings, overrides and isolates, the line and paragraph separators).
+// Bytes that are no UTF-8 become "?".
+[[nodiscard]] std::string TerminalTextFromUtf8(std::string_view utf8);
+
 } // namespace varnok

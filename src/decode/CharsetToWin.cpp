@@ -308,7 +308,9 @@ std::string CharsetToWin(std::string_view charset, std::string text, TTextTarget
 }
 
 std::string Cp1251InTarget(std::string text, TTextTarget target) {
-    return target == TTextTarget::Utf8 ? Cp1251ToUtf8(text) : text;
+    if (target == TTextTarget::Utf8)
+        return Cp1251ToUtf8(text);
+    return text;
 }
 
 } // namespace varnok

@@ -24,6 +24,7 @@ class TFakeFetchWindow : public TFetchWindow {
     std::vector<bool> Highlighted;
     bool SaveHeaders = false;
     bool SaveOriginal = false;
+    bool SaveUtf8 = false;
     std::string Caption = "Получить выбранные письма"; // UTF-8
     int Closed = 0;
     std::map<int, int> Images; // row -> image index
@@ -52,6 +53,7 @@ class TFakeFetchWindow : public TFetchWindow {
     }
     bool SaveHeadersTicked() const override { return SaveHeaders; }
     bool SaveOriginalTicked() const override { return SaveOriginal; }
+    bool SaveUtf8Ticked() const override { return SaveUtf8; }
     int64_t MessageSize(int row) const override {
         return static_cast<size_t>(row) < Sizes.size() ? Sizes[static_cast<size_t>(row)] : -1;
     }

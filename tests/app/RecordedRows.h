@@ -1,11 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Varnok developers
 // SPDX-License-Identifier: MIT
 #pragma once
-// A message row sink that keeps what the listing wrote, as UTF-8, telling an
+// A message row sink that keeps what the listing wrote (UTF-8), telling an
 // empty cell from one never written.
 
 #include "app/listing/MessageList.h"
-#include "platform/Cp1251.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +36,7 @@ class TRecordedRows : public TMessageRowSink {
     void SetMessageCell(int row, TMessageColumn column, const std::string& text) override {
         auto& cell = At(row).Cells[static_cast<size_t>(column)];
         EXPECT_FALSE(cell.has_value()) << "cell written twice";
-        cell = Cp1251ToUtf8(text);
+        cell = text;
     }
     void SetMessageImage(int row, int imageIndex) override { At(row).Image = imageIndex; }
 

@@ -44,7 +44,7 @@ class TStoredReport : public TFetchReport {
     std::map<int, TStored> Messages;
     std::map<int, std::string> NotStoredReasons; // UTF-8
     void Stored(int number, const std::string& folder, const TLines& files) override {
-        Messages[number] = {Cp1251ToUtf8(folder), files};
+        Messages[number] = {folder, files};
     }
     void NotStored(int number, const std::string& reason) override {
         NotStoredReasons[number] = Cp1251ToUtf8(reason);

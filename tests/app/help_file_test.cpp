@@ -143,6 +143,7 @@ TEST(ShippedHelpTest, ExplainsEveryMessageTheProgramShows) {
         "Получить выбранные письма",
         "Сохранять заголовки сообщений",
         "Сохранять исходное письмо",
+        "Сохранять тексты в UTF-8",
     };
     for (const char* caption : captions)
         EXPECT_NE(html.find(caption), std::string::npos) << caption;

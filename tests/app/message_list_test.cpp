@@ -205,10 +205,14 @@ TEST_F(MessageListTest, ColumnsShowDecodedAddressesAndSubjectAndRawDateAndConten
          "Ivan \"IP\" Petrov <ivan@example.com> | a <a@example.com>, b <b@example.com> | You've been invited "
          "to "
          "\"test1234\" |  | 9 |  | 0"},
-        {"lower-case encoded words; an emoji is one \"?\"; a character split across two words",
+        {"lower-case encoded words; an emoji as it is; a character split across two words",
          "From: =?utf-8?b?U2VuZGVyIE5hbWUg8J+Ruw==?= <s@example.com>\r\n"
          "Subject: =?utf-8?q?=D0=A4=D0=BE=D1=82=D0=BE_=F0=9F=93=B7?= =?UTF-8?B?0J/R?= =?UTF-8?B?gNC4?=\r\n",
-         "+OK 10 9", "Sender Name ?  <s@example.com> |  | Фото ?При |  | 9 |  | 0"},
+         "+OK 10 9", "Sender Name 👻  <s@example.com> |  | Фото 📷При |  | 9 |  | 0"},
+        {"every character the sender wrote: Latin, Polish, Chinese, Cyrillic in raw Windows-1251",
+         "From: =?UTF-8?B?5p2O5piO?= <li@example.cn>\r\nTo: =?iso-8859-1?Q?M=FCller?= <m@example.de>\r\n"
+         "Subject: =?ISO-8859-2?Q?=A3=F3d=BC?= \xCF\xF0\xE8\xE2\xE5\xF2 =?utf-8?B?8J+OiQ==?=\r\n",
+         "+OK 11 9", "李明  <li@example.cn> | Müller  <m@example.de> | Łódź Привет 🎉 |  | 9 |  | 0"},
     };
     ListInBothModes(cases);
 }
@@ -219,7 +223,7 @@ TEST_F(MessageListTest, SeveralAddressesEachOnceWithItsNameDecoded) {
          "To: Jessica Schmidt <jessica.schmidt@uni.de>, =?iso-8859-1?Q?Rabea_Bart=F6lke?=\r\n"
          " <Rabea.Bartoelke@uni.de>\r\n",
          "+OK 1 9",
-         " | Jessica Schmidt <jessica.schmidt@uni.de>, Rabea Bart?lke  <Rabea.Bartoelke@uni.de> |  |  | 9 |  "
+         " | Jessica Schmidt <jessica.schmidt@uni.de>, Rabea Bartölke  <Rabea.Bartoelke@uni.de> |  |  | 9 |  "
          "| "
          "0"},
         {"two senders, encoded names; three recipients, one quoted with a comma",

@@ -41,6 +41,29 @@ TEST(StoreNamesTest, ControlBytesNeverReachANameOnDisk) {
     EXPECT_EQ(MakeDirName("_OT_\x1B[31mred\x1B[0m\a_O_\t\r\n_DATE_"), "_OT_~[31mred~[0m~_O_~~~_DATE_");
 }
 
+// The same rules on the characters of a UTF-8 name: the control characters
+// (C1 among them) are replaced whole, and every other character stays, also
+// one whose bytes hold 0x98 or a punctuation byte's value.
+TEST(StoreNamesTest, Utf8NamesAreMadeSafeByCharacters) {
+    const struct {
+        std::string name;
+        std::string folder;
+        std::string file;
+    } rows[] = {
+        {"Łódź 🎉 中文 Привет", "Łódź 🎉 中文 Привет", "Łódź 🎉 中文 Привет"},
+        {"kiss 😘 ✘", "kiss 😘 ✘", "kiss 😘 ✘"}, // F0 9F 98 98 and E2 9C 98
+        {"a\x1B[31m\u0098b\u0085c\u007Fd", "a~[31m~b~c~d", "a_[31m_b_c_d"},
+        {"\"Ann\" <a@b.c>: It's", "~Ann~ ~a@b.c~~ It~s", "_Ann_ _a@b.c__ It's"},
+        {"x/y\\z*?|", "x/y\\z*?|", "x_y_z___"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(MakeDirName(row.name, TTextTarget::Utf8), row.folder);
+        EXPECT_EQ(AttachmentBaseName(row.name, TTextTarget::Utf8), row.file);
+    }
+    EXPECT_EQ(AttachmentBaseName("", TTextTarget::Utf8), "attachment");
+}
+
 TEST(StoreNamesTest, UnsafeNames) {
     struct TCase {
         std::string name;

@@ -50,6 +50,8 @@ std::string Summary(const std::vector<TAccount>& accounts) {
             return o.SaveHeaders ? "yes" : "no";
         if (key == "original")
             return o.SaveOriginal ? "yes" : "no";
+        if (key == "utf8")
+            return o.SaveUtf8 ? "yes" : "no";
         return "?";
     };
     std::string text;
@@ -73,9 +75,9 @@ TEST(AccountsFileTest, ReadsSectionsOrNamesTheLineAtFault) {
          "# mail\r\n; more\r\n\r\n  [work]  \r\nhost=pop.example.org\r\n  port =  995 \r\n\tuser\t=\tиван\r\n"
          "tls = implicit\r\nauth = xoauth2\r\npassword-command = oauth-token work\r\nmail-dir = "
          "/home/ivan/mail\r\n"
-         "keep-days = 14\r\nheaders = yes\r\noriginal = no\r\n",
+         "keep-days = 14\r\nheaders = yes\r\noriginal = no\r\nutf8 = yes\r\n",
          "[work:4] host=pop.example.org port=995 user=иван tls=1 auth=1 password-command=oauth-token work "
-         "mail-dir=/home/ivan/mail keep-days=14 headers=yes original=no",
+         "mail-dir=/home/ivan/mail keep-days=14 headers=yes original=no utf8=yes",
          ""},
         {"a value keeps its '=' and '#', the last line needs no line end",
          "[a]\npassword-command = tool --account=me # work",

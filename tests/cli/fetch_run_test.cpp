@@ -52,10 +52,16 @@ TEST(FetchOptionsTest, ReadsTheFetchCommandAndItsOptions) {
     EXPECT_EQ(o.MaxMessageSize, int64_t{2} << 30);
     EXPECT_EQ(o.UnsizedMessageSize, int64_t{64} << 20);
 
-    // Each of the two on its own.
+    EXPECT_FALSE(o.SaveUtf8);
+
+    // Each on its own.
     o = ParseCliOptions({"fetch", "--host", "h", "--user", "u", "--mail-dir=m", "--original"});
     EXPECT_TRUE(o.SaveOriginal);
     EXPECT_FALSE(o.SaveHeaders);
+    EXPECT_FALSE(o.SaveUtf8);
+    o = ParseCliOptions({"fetch", "--host", "h", "--user", "u", "--mail-dir=m", "--utf8"});
+    EXPECT_TRUE(o.SaveUtf8);
+    EXPECT_FALSE(o.SaveOriginal || o.SaveHeaders);
 
     const struct {
         const char* value;

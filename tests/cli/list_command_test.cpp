@@ -79,6 +79,7 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
         {{"fetch", "--host", "h", "--user", "u", "--mail-dir", "d", "1", "2"}, "лишний аргумент: 2"},
         {{"list", "--host", "h", "--user", "u", "--headers"}, "параметр --headers - только для fetch"},
         {{"list", "--host", "h", "--user", "u", "--original"}, "параметр --original - только для fetch"},
+        {{"list", "--host", "h", "--user", "u", "--utf8"}, "параметр --utf8 - только для fetch"},
         {{"list", "--host", "h", "--user", "u", "--delete", "1"}, "параметр --delete - только для fetch"},
         {{"list", "--host", "h", "--user", "u", "--max-message-size", "1M"},
          "параметр --max-message-size - только для fetch"},
@@ -143,23 +144,28 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
 
 TEST(ListOutputTest, CellsStayOnOneLineInUtf8) {
     struct {
-        std::string cp1251;
+        std::string cell; // UTF-8, as the listing writes it
         std::string printed;
     } cases[] = {
         {"plain", "plain"},
-        {Utf8ToCp1251("Привет, мир"), "Привет, мир"},
+        {"Привет, мир", "Привет, мир"},
+        // Every character the sender wrote.
+        {"Łódź, Müller, 中文 🎉", "Łódź, Müller, 中文 🎉"},
         {"a\tb", "a b"},
         {"one\r\ntwo\nthree\rfour", "one  two three four"},
         {"nul\0and\x1b[31mred\x7f"s, "nul and [31mred "},
-        // 0x98 has no character: it would arrive as the C1 control U+0098
-        {"a\x98"
-         "b\x80\x9b",
-         "a bЂ›"},
+        // C1 controls (a raw 0x98 read as Windows-1251 arrives as U+0098)
+        {"a\u0098b\u0080Ђ›", "a b Ђ›"},
+        // Nothing that turns the line around or breaks it.
+        {"abc\u202Efdp.exe", "abc fdp.exe"},
+        {"x\u2066y\u2069z\u2028w\u200F", "x y z w "},
+        // Bytes that are no UTF-8.
+        {"bad \xC3\x28 \xFF", "bad ?( ?"},
         {"", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printed);
-        EXPECT_EQ(ListCell(c.cp1251), c.printed);
+        EXPECT_EQ(ListCell(c.cell), c.printed);
     }
     EXPECT_EQ(ListLine(12, {"f", "t\tx", "", "d", "-1", "c"}, false), "12\tf\tt x\t\td\t-1\tc\tnew");
     EXPECT_EQ(ListLine(3, {"f", "", "", "", "", ""}, true), "3\tf\t\t\t\t\t\tstored");

@@ -33,6 +33,7 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace varnok {
@@ -316,22 +317,31 @@ TEST_F(FormsTest, MailboxWindowControls) {
     EXPECT_EQ(f.cbSaveOriginal->text(), "Сохранять исходное письмо");
     EXPECT_FALSE(f.cbSaveOriginal->isChecked());
     EXPECT_EQ(f.cbSaveOriginal->font(), f.cbSaveHeaders->font());
+    EXPECT_EQ(f.cbSaveUtf8->text(), "Сохранять тексты в UTF-8");
+    EXPECT_FALSE(f.cbSaveUtf8->isChecked());
+    EXPECT_EQ(f.cbSaveUtf8->font(), f.cbSaveHeaders->font());
     // Each box is what the fetch reads, and only its own.
     f.cbSaveOriginal->setChecked(true);
     EXPECT_TRUE(f.SaveOriginalTicked());
     EXPECT_FALSE(f.SaveHeadersTicked());
+    EXPECT_FALSE(f.SaveUtf8Ticked());
     f.cbSaveOriginal->setChecked(false);
     f.cbSaveHeaders->setChecked(true);
     EXPECT_FALSE(f.SaveOriginalTicked());
     EXPECT_TRUE(f.SaveHeadersTicked());
     f.cbSaveHeaders->setChecked(false);
+    f.cbSaveUtf8->setChecked(true);
+    EXPECT_TRUE(f.SaveUtf8Ticked());
+    EXPECT_FALSE(f.SaveHeadersTicked() || f.SaveOriginalTicked());
+    f.cbSaveUtf8->setChecked(false);
 
     ExpectLaidOut(f.ClientArea, {f.Label5, f.viewZAgl, f.Memo2, f.btnChecked, f.cbSaveHeaders,
-                                 f.cbSaveOriginal, f.StatusBar1});
+                                 f.cbSaveOriginal, f.cbSaveUtf8, f.StatusBar1});
     ExpectCaptionFits(f.Label5, f.Label5->text());
     ExpectCaptionFits(f.btnChecked, f.btnChecked->text());
     ExpectCaptionFits(f.cbSaveHeaders, f.cbSaveHeaders->text());
     ExpectCaptionFits(f.cbSaveOriginal, f.cbSaveOriginal->text());
+    ExpectCaptionFits(f.cbSaveUtf8, f.cbSaveUtf8->text());
     // The heading over the list, the log under it with the command beside,
     // the status bar along the whole bottom edge.
     const QRect list = f.viewZAgl->geometry();
@@ -343,6 +353,11 @@ TEST_F(FormsTest, MailboxWindowControls) {
     EXPECT_LT(f.cbSaveHeaders->geometry().bottom(), f.cbSaveOriginal->geometry().top());
     EXPECT_EQ(f.cbSaveOriginal->geometry().left(), f.cbSaveHeaders->geometry().left());
     EXPECT_EQ(f.cbSaveOriginal->width(), f.cbSaveHeaders->width());
+    // The third under both.
+    EXPECT_LT(f.cbSaveOriginal->geometry().bottom(), f.cbSaveUtf8->geometry().top());
+    EXPECT_EQ(f.cbSaveUtf8->geometry().left(), f.cbSaveHeaders->geometry().left());
+    EXPECT_EQ(f.cbSaveUtf8->width(), f.cbSaveHeaders->width());
+    EXPECT_LT(f.cbSaveUtf8->geometry().bottom(), f.StatusBar1->geometry().top());
     EXPECT_EQ(f.StatusBar1->geometry().bottom(), f.ClientArea->rect().bottom());
     EXPECT_EQ(f.StatusBar1->width(), f.ClientArea->width());
     EXPECT_EQ(f.ClientArea->grab().size(), f.ClientArea->size());
@@ -378,12 +393,12 @@ TEST_F(FormsTest, MessageListColumnsAndIcons) {
     // Every row has a check box (unticked) and its icon; several rows can be
     // highlighted at once.
     const int first = form1_->AddRow({"from", "to", "subject", "date", "123", "text/plain"}, 0);
-    const int second = form1_->AddRow({Utf8ToCp1251("Вася")}, 1);
+    const int second = form1_->AddRow({"Вася 🎉"}, 1);
     EXPECT_EQ(list->item(first, 0)->flags() & Qt::ItemIsUserCheckable, Qt::ItemIsUserCheckable);
     EXPECT_FALSE(form1_->RowChecked(first));
     list->item(first, 0)->setCheckState(Qt::Checked);
     EXPECT_TRUE(form1_->RowChecked(first));
-    EXPECT_EQ(list->item(second, 0)->text(), "Вася");
+    EXPECT_EQ(list->item(second, 0)->text(), "Вася 🎉");
     EXPECT_EQ(list->item(first, 5)->text(), "text/plain");
     EXPECT_EQ(list->item(first, 0)->icon().pixmap(16, 16).toImage(), mail);
     EXPECT_EQ(list->item(second, 0)->icon().pixmap(16, 16).toImage(), box);
@@ -395,10 +410,11 @@ TEST_F(FormsTest, MessageListColumnsAndIcons) {
 
 TEST_F(FormsTest, MailboxWindowTabOrder) {
     TForm1& f = *form1_;
-    std::vector<QWidget*> order = {f.Memo2, f.viewZAgl, f.btnChecked, f.cbSaveHeaders, f.cbSaveOriginal};
+    std::vector<QWidget*> order = {f.Memo2,         f.viewZAgl,       f.btnChecked,
+                                   f.cbSaveHeaders, f.cbSaveOriginal, f.cbSaveUtf8};
     std::vector<QWidget*> expected = order;
     expected.push_back(f.Memo2);
-    EXPECT_EQ(TabWalk(&f, order, 5), expected);
+    EXPECT_EQ(TabWalk(&f, order, 6), expected);
 }
 
 TEST_F(FormsTest, MailboxWindowFollowsItsEdgesWhenResized) {
@@ -415,6 +431,7 @@ TEST_F(FormsTest, MailboxWindowFollowsItsEdgesWhenResized) {
         {f.btnChecked, Qt::RightEdge | Qt::BottomEdge},
         {f.cbSaveHeaders, Qt::RightEdge | Qt::BottomEdge},
         {f.cbSaveOriginal, Qt::RightEdge | Qt::BottomEdge},
+        {f.cbSaveUtf8, Qt::RightEdge | Qt::BottomEdge},
         {f.StatusBar1, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge},
     };
     std::vector<QMargins> before;
@@ -452,7 +469,37 @@ TEST_F(FormsTest, MailboxWindowFollowsItsEdgesWhenResized) {
         }
     }
     ExpectLaidOut(f.ClientArea, {f.Label5, f.viewZAgl, f.Memo2, f.btnChecked, f.cbSaveHeaders,
-                                 f.cbSaveOriginal, f.StatusBar1});
+                                 f.cbSaveOriginal, f.cbSaveUtf8, f.StatusBar1});
+}
+
+// "Сохранять тексты в UTF-8" is remembered in the settings folder: a window
+// of the next run starts with it as it was left.
+TEST_F(FormsTest, TheUtf8ChoiceSurvivesARestart) {
+    TTempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    const std::string iniDir = Utf8ToCp1251(folder.Path());
+    form1_->LoadSettings(iniDir);
+    EXPECT_FALSE(form1_->cbSaveUtf8->isChecked()) << "off until the user ticks it";
+    form1_->cbSaveUtf8->setChecked(true);
+    std::ifstream file(folder.Path() + "/Settings.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "utf8 = yes\r\n");
+
+    // The next runs' windows.
+    for (const bool ticked : {true, false}) {
+        windows_.Close();
+        windows_.Open(false);
+        EXPECT_FALSE(form1_->cbSaveUtf8->isChecked());
+        form1_->LoadSettings(iniDir);
+        EXPECT_EQ(form1_->cbSaveUtf8->isChecked(), ticked);
+        EXPECT_EQ(form1_->SaveUtf8Ticked(), ticked);
+        form1_->cbSaveUtf8->setChecked(!ticked);
+    }
+    // A folder it cannot write to: the box keeps the tick for this run, and
+    // the log says it is not remembered.
+    form1_->LoadSettings(iniDir + "/missing/folder");
+    form1_->cbSaveUtf8->setChecked(true);
+    EXPECT_TRUE(form1_->SaveUtf8Ticked());
+    EXPECT_NE(form1_->Memo2->toPlainText().indexOf(QStringLiteral("Настройка не сохранена")), -1);
 }
 
 TEST_F(FormsTest, MailboxWindowTakesTheConnectionDialogsLines) {

@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: MIT
 // Mail as today's software writes it, through the real server and the built
 // varnok-cli: listed as a mail reader reads it, stored in the program's
-// Windows-1251, and none of it stopping the fetch of the messages after it.
+// Windows-1251 (or, with --utf8, in UTF-8 as Python's email package reads
+// it), and none of it stopping the fetch of the messages after it.
 
 #include "app/FetchTestSupport.h"
 #include "integration/CliRun.h"
@@ -13,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,8 +93,9 @@ TEST_F(TodaysMailTest, ListedAsWrittenAndStoredInWindows1251) {
         EXPECT_EQ(cells[7], "new") << line;
         subjects.push_back(cells[1] + " | " + cells[3]);
     }
-    EXPECT_EQ(subjects, (TLines{"Sender Name ?  <s@example.org> | Привет", "a@example.org | iso",
-                                "b@example.org | Фото с выходных ?", "c@example.org | open",
+    // The list shows every character the sender wrote.
+    EXPECT_EQ(subjects, (TLines{"Sender Name 👻  <s@example.org> | Привет", "a@example.org | iso",
+                                "b@example.org | Фото с выходных 📷", "c@example.org | open",
                                 "d@example.org | It's done"}));
 
     const TRun run = RunCli(Args("fetch", {"--delete", "all", "all"}), server_->Password());
@@ -168,6 +173,88 @@ TEST_F(TodaysMailTest, CyrillicAttachmentNamesStoredByName) {
         SCOPED_TRACE(folder);
         EXPECT_EQ(Stored(folder + "/Договор.pdf"), pdf);
     }
+}
+
+// The text of a message's first text/plain part (or its only part) as
+// Python's email package decodes it, with LF line ends; nullopt when Python
+// cannot be run.
+std::optional<std::string> PythonText(const std::string& folder, const std::string& message) {
+    const std::string path = folder + "/python-message.eml";
+    std::ofstream(path, std::ios::binary) << message;
+    const std::string script =
+        "import email, email.policy, sys\n"
+        "m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)\n"
+        "part = next(p for p in m.walk() if p.get_content_type() == 'text/plain')\n"
+        "sys.stdout.buffer.write(part.get_content().replace('\\r\\n', '\\n').encode('utf-8'))\n";
+    const std::string scriptPath = folder + "/text.py";
+    std::ofstream(scriptPath, std::ios::binary) << script;
+    FILE* pipe = popen(("python3 '" + scriptPath + "' '" + path + "'").c_str(), "r");
+    if (pipe == nullptr)
+        return std::nullopt;
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    return pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
+}
+
+// A text with LF line ends and without the line end after its last line:
+// Python leaves a part's last line without the line end before the boundary (RFC 2046
+// counts it with the boundary), the store keeps every line whole.
+std::string TextLines(std::string text) {
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+// --utf8: each stored text is what Python's email package reads from the
+// message, every character kept, and every name on disk is UTF-8 with the
+// sender's characters.
+TEST_F(TodaysMailTest, StoredInUtf8AsPythonReadsIt) {
+    const TLines messages = {
+        "From: =?utf-8?b?U2VuZGVyIE5hbWUg8J+Ruw==?= <s@example.org>\r\n"
+        "Subject: =?utf-8?b?0J/RgNC40LLQtdGC?=\r\n"
+        "Content-Type: text/plain; charset=\"utf-8\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+        "Привет! 🎉 Скидки\r\n",
+        "From: a@example.org\r\nSubject: =?iso-8859-1?Q?M=FCller?=\r\n"
+        "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+        "M=FCller, Stra=DFe, caf=E9\r\n",
+        "From: =?ISO-8859-2?Q?=A3ukasz?= <l@example.pl>\r\nSubject: =?ISO-8859-2?Q?=A3=F3d=BC?=\r\n"
+        "Content-Type: text/plain; charset=iso-8859-2\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+            test::Base64Lines("Pi\xB1tek w \xA3odzi\r\n"),
+        "From: =?UTF-8?B?5p2O5piO?= <li@example.cn>\r\nSubject: =?gb18030?B?1tDOxA==?=\r\n"
+        "Content-Type: text/plain; charset=gb18030\r\n\r\n\xC4\xE3\xBA\xC3\r\n",
+        MultipartMessage(
+            "From: b@example.org\r\nSubject: =?UTF-8?B?0J7RgtGH0ZHRgiDwn5OK?=\r\n",
+            {TextPart("text/plain; charset=utf-8", "Отчёт 📊 готов\r\n"),
+             {"Content-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\n"
+              "Content-Disposition: attachment; filename*=UTF-8''%E6%8A%A5%E5%91%8A%20%F0%9F%8E%89.pdf\r\n",
+              test::Base64Lines("%PDF-1.4 report")}}),
+    };
+    for (const std::string& message : messages)
+        server_->AddMessage(message);
+
+    const TRun run = RunCli(Args("fetch", {"--utf8", "all"}), server_->Password());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const TLines folders = {"_OT_Sender Name 👻  ~s@example.org~_O_Привет_DATE_",
+                            "_OT_a@example.org_O_Müller_DATE_", "_OT_Łukasz  ~l@example.pl~_O_Łódź_DATE_",
+                            "_OT_李明  ~li@example.cn~_O_中文_DATE_", "_OT_b@example.org_O_Отчёт 📊_DATE_"};
+    // A quoted-printable or base64 body is read as a part of its own.
+    const TLines texts = {"Body.txt", "Text2010.txt", "Text3010.txt", "Body.txt", "Text5010.txt"};
+    EXPECT_EQ(
+        Lines(run.out),
+        (TLines{"1\tstored\t" + folders[0] + "\t" + texts[0], "2\tstored\t" + folders[1] + "\t" + texts[1],
+                "3\tstored\t" + folders[2] + "\t" + texts[2], "4\tstored\t" + folders[3] + "\t" + texts[3],
+                "5\tstored\t" + folders[4] + "\t" + texts[4] + "\t报告 🎉.pdf"}));
+    for (size_t i = 0; i < messages.size(); ++i) {
+        SCOPED_TRACE(folders[i]);
+        const std::optional<std::string> python = PythonText(temp_.Path(), messages[i]);
+        ASSERT_TRUE(python.has_value()) << "python3 could not read the message";
+        EXPECT_EQ(TextLines(Stored(folders[i] + "/" + texts[i])), TextLines(*python));
+    }
+    EXPECT_EQ(Stored(folders[4] + "/报告 🎉.pdf"), "%PDF-1.4 report");
 }
 
 } // namespace

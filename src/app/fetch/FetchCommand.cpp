@@ -256,11 +256,12 @@ void TFetchCommand::SkipRow(int row, bool sentAhead, TRowOutcome& outcome) {
 
 void TFetchCommand::StoreMessage(int row, TIdMessage& message, TOriginalCopy* original,
                                  TRowOutcome& outcome) {
-    TMessageStore store(message, currentNumber_, dialogs_);
+    const TTextTarget texts = selection_.TextsInUtf8() ? TTextTarget::Utf8 : TTextTarget::Cp1251;
+    TMessageStore store(message, currentNumber_, dialogs_, texts);
     const std::string charset = GetCharset(message.ContentType());
     BodyTransferEncoding = HeaderValue(message.Headers(), "Content-Transfer-Encoding");
 
-    store.MakeFolder(MessageFolderBaseName(message));
+    store.MakeFolder(MessageFolderBaseName(message, texts));
     if (original != nullptr)
         store.SaveOriginal(*original);
     if (selection_.KeepHeaders())
@@ -287,13 +288,13 @@ void TFetchCommand::StoreMessage(int row, TIdMessage& message, TOriginalCopy* or
     // never fetched again.
     if (Seen != nullptr) {
         try {
-            Seen->RecordStored(currentNumber_, WallClock(), Cp1251ToUtf8(MailDir + "/" + store.Folder()));
+            Seen->RecordStored(currentNumber_, WallClock(), store.PathOnDisk(store.Folder()));
         } catch (...) {
-            report_.Stored(currentNumber_, store.Folder(), store.Files());
+            report_.Stored(currentNumber_, store.FolderOnDisk(), store.FilesOnDisk());
             throw;
         }
     }
-    report_.Stored(currentNumber_, store.Folder(), store.Files());
+    report_.Stored(currentNumber_, store.FolderOnDisk(), store.FilesOnDisk());
 }
 
 void TFetchCommand::DeleteRows(const std::vector<TRowOutcome>& outcomes) {

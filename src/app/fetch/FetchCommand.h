@@ -46,6 +46,9 @@ class TFetchSelection {
     [[nodiscard]] virtual bool KeepHeaders() const = 0;
     // message.eml, the message as received.
     [[nodiscard]] virtual bool KeepOriginal() const { return false; }
+    // Body.txt, Text<n>.txt and the names of folders and attachments in
+    // UTF-8 (every character kept) instead of Windows-1251.
+    [[nodiscard]] virtual bool TextsInUtf8() const { return false; }
 };
 
 // Where the fetch shows how far it is: the rows it stored, the progress
@@ -84,6 +87,8 @@ class TFetchWindow : public TFetchSelection, public TFetchProgressView, public T
     virtual bool SaveHeadersTicked() const = 0;
     // "Сохранять исходное письмо".
     virtual bool SaveOriginalTicked() const { return false; }
+    // "Сохранять тексты в UTF-8".
+    virtual bool SaveUtf8Ticked() const { return false; }
     virtual void SetFetchCaption(const std::string& caption) = 0;
     // The status bar (StatusBar1).
     virtual std::string StatusText() const { return {}; }
@@ -99,6 +104,7 @@ class TFetchWindow : public TFetchSelection, public TFetchProgressView, public T
     int64_t ListedSize(int row) const final { return MessageSize(row); }
     bool KeepHeaders() const final { return SaveHeadersTicked(); }
     bool KeepOriginal() const final { return SaveOriginalTicked(); }
+    bool TextsInUtf8() const final { return SaveUtf8Ticked(); }
     void ShowStored(int row) final { SetMessageImage(row, ImageFetched); }
     std::string ShownProgress() const final { return StatusText(); }
     void ShowProgress(const std::string& text) final { SetStatusText(text); }
@@ -109,7 +115,8 @@ class TFetchWindow : public TFetchSelection, public TFetchProgressView, public T
 };
 
 // What became of each message, for front ends that report it line by line.
-// Texts are Windows-1251; folder and file names as they are on disk.
+// Texts are Windows-1251; folder and file names as the file system spells
+// them (UTF-8).
 class TFetchReport {
   public:
     virtual ~TFetchReport() = default;

@@ -28,26 +28,47 @@ std::string Cp(const char* utf8) {
     return Utf8ToCp1251(utf8);
 }
 
-// A name below the mail folder as the file system takes it.
-std::string FsPath(const std::string& relative) {
-    return Cp1251ToUtf8(MailDir + "/" + relative);
-}
-
 bool HasExtension(const std::string& name) {
     return name.find('.') != std::string::npos;
 }
 
 } // namespace
 
-std::string MessageFolderBaseName(const TIdMessage& message) {
+std::string MessageFolderBaseName(const TIdMessage& message, TTextTarget target) {
     const TIdHeaderList& headers = message.Headers();
     std::string name = "_OT_";
-    name.append(DecodeAddressList(HeaderValue(headers, "From")))
+    name.append(DecodeAddressList(HeaderValue(headers, "From"), target))
         .append("_O_")
-        .append(DecodeMimeWord(HeaderValue(headers, "Subject")))
+        .append(DecodeMimeWord(HeaderValue(headers, "Subject"), target))
         .append("_DATE_")
-        .append(HeaderValue(headers, "Date"));
+        .append(Cp1251InTarget(HeaderValue(headers, "Date"), target));
     return name;
+}
+
+std::string TMessageStore::PathOnDisk(const std::string& relative) const {
+    if (texts_ == TTextTarget::Utf8)
+        return Cp1251ToUtf8(MailDir) + "/" + relative;
+    return Cp1251ToUtf8(MailDir + "/" + relative);
+}
+
+std::string TMessageStore::FolderOnDisk() const {
+    return texts_ == TTextTarget::Utf8 ? folder_ : Cp1251ToUtf8(folder_);
+}
+
+std::vector<std::string> TMessageStore::FilesOnDisk() const {
+    std::vector<std::string> files;
+    files.reserve(files_.size());
+    for (const std::string& file : files_)
+        files.push_back(texts_ == TTextTarget::Utf8 ? file : Cp1251ToUtf8(file));
+    return files;
+}
+
+std::string TMessageStore::Shown(const std::string& name) const {
+    return texts_ == TTextTarget::Utf8 ? Utf8ToCp1251(name) : name;
+}
+
+std::string TMessageStore::FromDisk(const std::string& name) const {
+    return texts_ == TTextTarget::Utf8 ? name : Utf8ToCp1251(name);
 }
 
 TMessageStore::~TMessageStore() {
@@ -59,15 +80,15 @@ void TMessageStore::DiscardWorkFolder() noexcept {
         return;
     workFolder_ = false;
     (void)SetCurrentDir(Cp1251ToUtf8(MailDir));
-    (void)RemoveTree(FsPath(folder_));
+    (void)RemoveTree(PathOnDisk(folder_));
 }
 
 void TMessageStore::MakeFolder(const std::string& baseName) {
     baseName_ = baseName;
-    folder_ = Utf8ToCp1251(CreateWorkFolder(Cp1251ToUtf8(MailDir)));
+    folder_ = FromDisk(CreateWorkFolder(Cp1251ToUtf8(MailDir)));
     workFolder_ = true;
-    if (!SetCurrentDir(FsPath(folder_)))
-        throw EInOutError(FsPath(folder_) + ": " + SystemErrorText(errno));
+    if (!SetCurrentDir(PathOnDisk(folder_)))
+        throw EInOutError(PathOnDisk(folder_) + ": " + SystemErrorText(errno));
 }
 
 bool TMessageStore::Finish() {
@@ -81,15 +102,15 @@ bool TMessageStore::Finish() {
 }
 
 bool TMessageStore::RenameTo(const std::string& name) {
-    if (!RenameFolderNoReplace(FsPath(folder_), FsPath(name)))
+    if (!RenameFolderNoReplace(PathOnDisk(folder_), PathOnDisk(name)))
         return false;
     folder_ = name;
     return true;
 }
 
 void TMessageStore::Publish() {
-    auto taken = [](const std::string& n) { return EntryExists(FsPath(n)); };
-    std::string name = MakeDirName(baseName_);
+    auto taken = [this](const std::string& n) { return EntryExists(PathOnDisk(n)); };
+    std::string name = MakeDirName(baseName_, texts_);
     if (!UnsafeFolderName(name)) {
         // The rename that never replaces is the look at each candidate name:
         // one step a message, and no other run can take the name in between.
@@ -98,12 +119,12 @@ void TMessageStore::Publish() {
         bool refused = false;
         const TCollisionName picked = PickCollisionName(name, MaxCollisionNumbers, [&](const std::string& n) {
             if (candidate++ > MaxAcceptedFolderNumbers)
-                return DirectoryExists(FsPath(n));
+                return DirectoryExists(PathOnDisk(n));
             if (RenameTo(n)) {
                 placed = true;
                 return false;
             }
-            if (errno == EEXIST && DirectoryExists(FsPath(n)))
+            if (errno == EEXIST && DirectoryExists(PathOnDisk(n)))
                 return true;
             // A file of the name, or a name the file system refuses.
             refused = true;
@@ -112,13 +133,13 @@ void TMessageStore::Publish() {
         if (placed)
             return;
         if (!refused) {
-            const std::string text = Cp("Много писем с одинаковым адресом: ") + picked.Name;
+            const std::string text = Cp("Много писем с одинаковым адресом: ") + Shown(picked.Name);
             dialogs_.ShowMessage(text);
             throw TCommandEnded{text};
         }
         name = picked.Name;
     }
-    dialogs_.ShowMessage(Cp("Не могу создать папку DirNam= ") + name);
+    dialogs_.ShowMessage(Cp("Не могу создать папку DirNam= ") + Shown(name));
     // A fallback folder used before stays as it is: this message gets a
     // collision name beside it.
     std::string fallback = "Director_" + IntToStr(static_cast<int64_t>(number_) * 10);
@@ -126,15 +147,15 @@ void TMessageStore::Publish() {
         fallback = PickCollisionName(fallback, MaxCollisionNumbers, taken).Name;
     dialogs_.ShowMessage(Cp("Создаю рабочую папку: ") + fallback);
     if (!RenameTo(fallback))
-        throw EInOutError(FsPath(fallback) + ": " + SystemErrorText(errno));
+        throw EInOutError(PathOnDisk(fallback) + ": " + SystemErrorText(errno));
 }
 
 // The message as received, first of the folder's files, so that it has
 // its own name there: an attachment of that name gets a collision name.
 void TMessageStore::SaveOriginal(TOriginalCopy& original) {
     const std::string name = TOriginalCopy::FileName;
-    if (!original.MoveTo(FsPath(folder_ + "/" + name))) {
-        NotWritten(MailDir + "/" + folder_ + "/" + name);
+    if (!original.MoveTo(PathOnDisk(folder_ + "/" + name))) {
+        NotWritten(folder_ + "/" + name);
         return;
     }
     files_.push_back(name);
@@ -144,7 +165,7 @@ void TMessageStore::SaveOriginal(TOriginalCopy& original) {
 // (TFileReplacement): a disk that fills up half way leaves no piece of
 // one that would pass for the message's text.
 void TMessageStore::SaveHeaders() {
-    TFileReplacement file(FsPath(folder_ + "/Headers.txt"));
+    TFileReplacement file(PathOnDisk(folder_ + "/Headers.txt"));
     message_.WriteToStream(file.Stream(), true);
     file.Commit();
     files_.emplace_back("Headers.txt");
@@ -153,13 +174,18 @@ void TMessageStore::SaveHeaders() {
 // A message without parts: its body decoded by its transfer encoding
 // and charset, one line per line.
 void TMessageStore::SaveBody(const std::string& charset, const std::string& transferEncoding) {
-    const std::string name = IsHtmlContentType(message_.ContentType()) ? "Body.htm" : "Body.txt";
+    const bool html = IsHtmlContentType(message_.ContentType());
+    const std::string name = html ? "Body.htm" : "Body.txt";
+    // Stored in UTF-8, HTML stays in the charset its markup names.
+    const bool asItCame = html && texts_ == TTextTarget::Utf8;
+    const std::string& textCharset = asItCame ? std::string() : charset;
+    const TTextTarget target = asItCame ? TTextTarget::Cp1251 : texts_;
     if (!message_.BodyFileName().empty()) {
-        SaveLargeBody(charset, transferEncoding, name);
+        SaveLargeBody(textCharset, transferEncoding, name, target);
     } else {
         TStringList lines;
-        lines.SetText(DecodeBodyText(transferEncoding, charset, message_.Body().Text()));
-        TFileReplacement file(FsPath(folder_ + "/" + name));
+        lines.SetText(DecodeBodyText(transferEncoding, textCharset, message_.Body().Text(), target));
+        TFileReplacement file(PathOnDisk(folder_ + "/" + name));
         file.Stream().Write(lines.Text());
         file.Commit();
     }
@@ -170,9 +196,9 @@ void TMessageStore::SaveBody(const std::string& charset, const std::string& tran
 // quoted-printable body is read once first for an escape that is no
 // number, which fails the message before the file is made.
 void TMessageStore::SaveLargeBody(const std::string& charset, const std::string& transferEncoding,
-                                  const std::string& name) {
-    auto decodeFile = [this, &charset, &transferEncoding](const TBodyTextDecoder::TOutput& output) {
-        TBodyTextDecoder decoder(transferEncoding, charset, output);
+                                  const std::string& name, TTextTarget target) {
+    auto decodeFile = [this, &charset, &transferEncoding, target](const TBodyTextDecoder::TOutput& output) {
+        TBodyTextDecoder decoder(transferEncoding, charset, target, output);
         ForEachFilePiece(message_.BodyFileName(), [&](std::string_view piece) {
             decoder.Write(piece);
             return true;
@@ -182,7 +208,7 @@ void TMessageStore::SaveLargeBody(const std::string& charset, const std::string&
     if (TBodyTextDecoder(transferEncoding, charset, {}).MayFail())
         decodeFile([](std::string_view) {});
 
-    TFileReplacement file(FsPath(folder_ + "/" + name));
+    TFileReplacement file(PathOnDisk(folder_ + "/" + name));
     TLineSplitter lines([&](std::string_view piece, bool lineEnd) {
         file.Stream().Write(piece);
         if (lineEnd)
@@ -207,17 +233,16 @@ void TMessageStore::SaveParts() {
 // The attachment's temporary file becomes the stored file (moved when it
 // can be, else copied); either way a file already there is never replaced.
 void TMessageStore::SaveAttachment(TIdAttachment& attachment) {
-    std::string name = AttachmentBaseName(attachment.FileName());
-    const std::string fullPath = MailDir + "/" + folder_ + "/" + name;
+    std::string name = AttachmentBaseName(AttachmentFileName(attachment, texts_), texts_);
     if (UnsafeFileName(name)) {
-        NotWritten(fullPath);
+        NotWritten(folder_ + "/" + name);
         return;
     }
-    if (!FileExists(FsPath(folder_ + "/" + name))) {
+    if (!FileExists(PathOnDisk(folder_ + "/" + name))) {
         try {
-            attachment.MoveToFile(FsPath(folder_ + "/" + name));
+            attachment.MoveToFile(PathOnDisk(folder_ + "/" + name));
         } catch (const std::exception&) {
-            NotWritten(fullPath);
+            NotWritten(folder_ + "/" + name);
             if (HasExtension(name))
                 return;
         }
@@ -225,9 +250,9 @@ void TMessageStore::SaveAttachment(TIdAttachment& attachment) {
         // Every candidate is tried; when the last is taken too, storing
         // refuses it and the command ends.
         name = PickCollisionName(name, MaxCollisionNumbers, [this](const std::string& n) {
-                   return FileExists(FsPath(folder_ + "/" + n));
+                   return FileExists(PathOnDisk(folder_ + "/" + n));
                }).Name;
-        attachment.MoveToFile(FsPath(folder_ + "/" + name));
+        attachment.MoveToFile(PathOnDisk(folder_ + "/" + name));
     }
     if (!HasExtension(name))
         name = AddPictureExtension(name);
@@ -237,9 +262,9 @@ void TMessageStore::SaveAttachment(TIdAttachment& attachment) {
 // The type test and the rename that never replaces; the name the file
 // has afterwards.
 std::string TMessageStore::AddPictureExtension(const std::string& name) {
-    const std::string path = FsPath(folder_ + "/" + name);
+    const std::string path = PathOnDisk(folder_ + "/" + name);
     std::string extended = name + PictureExtension(ReadFileHead(path, PictureSniffBytes));
-    if (RenameNoReplace(path, FsPath(folder_ + "/" + extended)))
+    if (RenameNoReplace(path, PathOnDisk(folder_ + "/" + extended)))
         return extended;
     dialogs_.ShowMessage("ERR= " + IntToStr(errno) + Cp(" - Ошибка переименования прикрепленного файла"));
     return name;
@@ -255,12 +280,12 @@ void TMessageStore::SaveText(const TIdText& text, int partNumber) {
     // plain text is read by its own charset into the program's
     // Windows-1251, as a body is; HTML names its charset in its markup
     // and stays as it came.
-    TFileReplacement file(FsPath(folder_ + "/" + name));
+    TFileReplacement file(PathOnDisk(folder_ + "/" + name));
     const std::string contentType = TextContentType(text);
     if (IsHtmlContentType(contentType)) {
         text.WriteText(file.Stream());
     } else {
-        TCharsetStream converted(GetCharset(contentType), file.Stream());
+        TCharsetStream converted(GetCharset(contentType), file.Stream(), texts_);
         text.WriteText(converted);
         converted.Finish();
     }
@@ -277,8 +302,8 @@ std::string TMessageStore::TextContentType(const TIdText& text) const {
     return contentType;
 }
 
-void TMessageStore::NotWritten(const std::string& fullPath) {
-    const std::string text = Cp("НЕ записал файл ") + fullPath;
+void TMessageStore::NotWritten(const std::string& relative) {
+    const std::string text = Cp("НЕ записал файл ") + MailDir + "/" + Shown(relative);
     dialogs_.ShowMessage(text);
     if (shortfall_.empty())
         shortfall_ = text;

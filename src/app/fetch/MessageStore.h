@@ -8,6 +8,7 @@
 
 #include "app/common/UserDialogs.h"
 #include "app/fetch/OriginalCopy.h"
+#include "decode/TextTarget.h"
 #include "message/Message.h"
 
 #include <string>
@@ -21,8 +22,10 @@ struct TCommandEnded {
 };
 
 // "_OT_<From>_O_<Subject>_DATE_<Date>", the decoded header values the
-// message's folder is named by.
-[[nodiscard]] std::string MessageFolderBaseName(const TIdMessage& message);
+// message's folder is named by, in the target's encoding (the Date as it
+// stands is Windows-1251 to both).
+[[nodiscard]] std::string MessageFolderBaseName(const TIdMessage& message,
+                                                TTextTarget target = TTextTarget::Cp1251);
 
 // The message's files are written into a hidden work folder of this process
 // (CreateWorkFolder) and the folder takes its real name only when everything
@@ -31,9 +34,13 @@ struct TCommandEnded {
 class TMessageStore {
   public:
     // `number`: the message's number in the session, for the names of its
-    // text files and of a fallback folder.
-    TMessageStore(TIdMessage& message, int number, TUserDialogs& dialogs)
-        : message_(message), number_(number), dialogs_(dialogs) {}
+    // text files and of a fallback folder. `texts`: what Body.txt and
+    // Text<n>.txt are written in, and what the folder's and the files' names
+    // are (UTF-8 keeps every character; Headers.txt, message.eml and HTML
+    // stay as received either way).
+    TMessageStore(TIdMessage& message, int number, TUserDialogs& dialogs,
+                  TTextTarget texts = TTextTarget::Cp1251)
+        : message_(message), number_(number), dialogs_(dialogs), texts_(texts) {}
     // A store that did not finish takes its work folder with it.
     ~TMessageStore();
     TMessageStore(const TMessageStore&) = delete;
@@ -62,21 +69,32 @@ class TMessageStore {
     void SaveParts();
 
     // The work folder while the message is written, its real name after
-    // Finish.
+    // Finish; and the files written into it. In the encoding of `texts`.
     [[nodiscard]] const std::string& Folder() const { return folder_; }
     [[nodiscard]] const std::vector<std::string>& Files() const { return files_; }
+    // The same as the file system spells them (UTF-8).
+    [[nodiscard]] std::string FolderOnDisk() const;
+    [[nodiscard]] std::vector<std::string> FilesOnDisk() const;
+    // A name of the folder's (or "" for the folder) below the mail folder,
+    // as the file system spells it.
+    [[nodiscard]] std::string PathOnDisk(const std::string& relative) const;
     // Empty when everything of the message was written.
     [[nodiscard]] const std::string& Shortfall() const { return shortfall_; }
 
   private:
     // The same for a body that reception kept in a file, piece by piece.
     void SaveLargeBody(const std::string& charset, const std::string& transferEncoding,
-                       const std::string& name);
+                       const std::string& name, TTextTarget target);
     void SaveAttachment(TIdAttachment& attachment);
     std::string AddPictureExtension(const std::string& name);
     void SaveText(const TIdText& text, int partNumber);
     std::string TextContentType(const TIdText& text) const;
-    void NotWritten(const std::string& fullPath);
+    // `relative`: below the mail folder, in the encoding of the names.
+    void NotWritten(const std::string& relative);
+    // A name of ours as the program's Windows-1251 messages show it.
+    [[nodiscard]] std::string Shown(const std::string& name) const;
+    // A name the file system gave (UTF-8) as ours.
+    [[nodiscard]] std::string FromDisk(const std::string& name) const;
     // The real name for the work folder, see Finish.
     void Publish();
     // Removes the work folder with what it holds, unless it has its name.
@@ -87,6 +105,7 @@ class TMessageStore {
     TIdMessage& message_;
     const int number_;
     TUserDialogs& dialogs_;
+    const TTextTarget texts_;
     std::string baseName_;
     std::string folder_;
     bool workFolder_ = false; // folder_ is the work folder, still ours to remove

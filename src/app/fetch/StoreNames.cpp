@@ -3,7 +3,12 @@
 #include "app/fetch/StoreNames.h"
 
 #include "app/common/ReplaceBadChars.h"
+#include "decode/MimeParameters.h"
+#include "platform/Cp1251.h"
 #include "platform/StrUtils.h"
+#include "platform/Utf8.h"
+
+#include <optional>
 
 namespace varnok {
 
@@ -12,10 +17,35 @@ bool IsControlByte(char c) {
     return (b >= 0x01 && b <= 0x1F) || b == 0x7F || b == 0x98;
 }
 
-std::string MakeDirName(std::string_view text) {
-    std::string name(text);
+bool IsControlCharacter(char32_t c) {
+    return (c >= 0x01 && c <= 0x1F) || (c >= 0x7F && c <= 0x9F);
+}
+
+namespace {
+
+// Each control character of a UTF-8 name (and each byte that is no UTF-8)
+// becomes one `replacement`.
+std::string ReplaceUtf8Controls(std::string_view text, char replacement) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const TUtf8Sequence s = ReadUtf8Sequence(text);
+        if (s.Kind != TUtf8Sequence::TKind::Character || IsControlCharacter(s.CodePoint))
+            out += replacement;
+        else
+            out.append(text.substr(0, s.Length));
+        text.remove_prefix(s.Length);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string MakeDirName(std::string_view text, TTextTarget target) {
+    std::string name = target == TTextTarget::Utf8 ? ReplaceUtf8Controls(text, '~') : std::string(text);
     for (char& c : name)
-        if (c == '"' || c == '\'' || c == ':' || c == '<' || c == '>' || IsControlByte(c))
+        if (c == '"' || c == '\'' || c == ':' || c == '<' || c == '>' ||
+            (target == TTextTarget::Cp1251 && IsControlByte(c)))
             c = '~';
     return name;
 }
@@ -44,15 +74,29 @@ TFolderChoice PickFolderName(std::string name, const std::function<bool(const st
     return {std::move(picked.Name), picked.NumbersAppended <= MaxAcceptedFolderNumbers};
 }
 
-std::string AttachmentBaseName(std::string_view fileName) {
+std::string AttachmentBaseName(std::string_view fileName, TTextTarget target) {
     // Without a name the attachment would be written over the folder itself.
     if (fileName.empty())
         return "attachment";
+    if (target == TTextTarget::Utf8)
+        return ReplaceBadChars(ReplaceUtf8Controls(fileName, '_'), '_');
     std::string name = ReplaceBadChars(fileName, '_');
     for (char& c : name)
         if (IsControlByte(c))
             c = '_';
     return name;
+}
+
+std::string AttachmentFileName(const TIdAttachment& attachment, TTextTarget target) {
+    if (target == TTextTarget::Cp1251)
+        return attachment.FileName();
+    // The parameters reception named the attachment by, in its order.
+    std::optional<std::string> name = MimeParameterText(attachment.ContentDisposition(), "filename", target);
+    if (!name || name->empty())
+        name = MimeParameterText(attachment.ContentType(), "name", target);
+    if (name && !name->empty())
+        return *name;
+    return Cp1251ToUtf8(attachment.FileName());
 }
 
 std::string PictureExtension(std::string_view firstBytes) {

@@ -2,8 +2,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // How a fetched message's folder and files are named inside the mail folder.
-// Names are Windows-1251 text; the callers hand the file system their UTF-8
-// form.
+// Names are Windows-1251 text, whose UTF-8 form the callers hand the file
+// system; or, for texts stored in UTF-8, UTF-8 text with every character the
+// sender wrote. The rules work on characters: a multi-byte character is
+// never changed or cut by them.
+
+#include "decode/TextTarget.h"
+#include "message/MessageParts.h"
 
 #include <functional>
 #include <string>
@@ -17,9 +22,14 @@ namespace varnok {
 // NUL is no character of a name at all and is refused on its own.
 [[nodiscard]] bool IsControlByte(char c);
 
+// A control character of a UTF-8 name: U+0001..U+001F, U+007F and the C1
+// controls U+0080..U+009F (U+0098 among them, as 0x98 above).
+[[nodiscard]] bool IsControlCharacter(char32_t c);
+
 // Double quote, apostrophe, colon, less-than, greater-than and every control
-// byte become "~", one for one; nothing else changes.
-[[nodiscard]] std::string MakeDirName(std::string_view text);
+// character become "~", one for one; nothing else changes. `text` is in the
+// target's encoding.
+[[nodiscard]] std::string MakeDirName(std::string_view text, TTextTarget target = TTextTarget::Cp1251);
 
 // A folder name that could lead outside the mail folder or be cut short by
 // the file system: it holds "/", "\" or a NUL byte. Such a name is refused
@@ -57,7 +67,14 @@ struct TFolderChoice {
 // The attachment's name in the message folder before collisions: its file
 // name with the characters unfit for file names (ReplaceBadChars) and the
 // control bytes replaced by "_", or "attachment" when it came without one.
-[[nodiscard]] std::string AttachmentBaseName(std::string_view fileName);
+[[nodiscard]] std::string AttachmentBaseName(std::string_view fileName,
+                                             TTextTarget target = TTextTarget::Cp1251);
+
+// The attachment's file name in the target's encoding: FileName as
+// reception read it, or, into UTF-8, the same parameter (the disposition's
+// filename, else the Content-Type's name) read again with every character
+// kept; a name that came from elsewhere (uuencode) as Windows-1251.
+[[nodiscard]] std::string AttachmentFileName(const TIdAttachment& attachment, TTextTarget target);
 
 // The extension given to an attachment without one, from up to its first five
 // bytes: ".GIF", ".BMP", ".JPG" or ".dat".

@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/forms/MailboxForm.h"
 
+#include "app/common/ErrorText.h"
+#include "app/fetch/FetchSettings.h"
+
 #include "app/forms/AnchorPanel.h"
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/FormLook.h"
@@ -29,6 +32,10 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr int listColumnDefaultWidth = 50;
+
+// The client area's designed height: room under the list for the log beside
+// the command and its three check boxes, and the status bar.
+constexpr int ClientHeight = 470;
 
 struct TColumn {
     const char* Caption;
@@ -78,7 +85,7 @@ TForm1::TForm1(TNetworkWait& networkWait, QWidget* parent)
     N5->setObjectName(QStringLiteral("N5"));
     FrameLayout->setMenuBar(MainMenu1);
 
-    ClientArea = new TAnchorPanel(QSize(651, 433), this);
+    ClientArea = new TAnchorPanel(QSize(651, ClientHeight), this);
     FrameLayout->addWidget(ClientArea);
 
     Label5 = new QLabel(QStringLiteral("Список собщений."));
@@ -105,7 +112,7 @@ TForm1::TForm1(TNetworkWait& networkWait, QWidget* parent)
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo2->setReadOnly(true);
-    ClientArea->Place(Memo2, QRect(4, 312, 429, 93), Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+    ClientArea->Place(Memo2, QRect(4, 312, 429, 130), Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 
     btnChecked = new QPushButton(QStringLiteral("Получить выбранные письма"));
     btnChecked->setObjectName(QStringLiteral("btnChecked"));
@@ -125,18 +132,28 @@ TForm1::TForm1(TNetworkWait& networkWait, QWidget* parent)
     cbSaveOriginal->setChecked(false);
     ClientArea->Place(cbSaveOriginal, QRect(440, 377, 201, 36), Qt::RightEdge | Qt::BottomEdge);
 
+    // And under both: Body.txt, Text<n>.txt and the names on disk in UTF-8,
+    // remembered from run to run.
+    cbSaveUtf8 = new TWrapCheckBox(QStringLiteral("Сохранять тексты в UTF-8"));
+    cbSaveUtf8->setObjectName(QStringLiteral("cbSaveUtf8"));
+    cbSaveUtf8->setChecked(false);
+    ClientArea->Place(cbSaveUtf8, QRect(440, 414, 201, 36), Qt::RightEdge | Qt::BottomEdge);
+    connect(cbSaveUtf8, &QCheckBox::toggled, this, &TForm1::SaveSettings);
+
     StatusBar1 = new QStatusBar;
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(19);
-    ClientArea->Place(StatusBar1, QRect(0, 433 - 19, 651, 19), Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+    ClientArea->Place(StatusBar1, QRect(0, ClientHeight - 19, 651, 19),
+                      Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 
     setTabOrder(Memo2, viewZAgl);
     setTabOrder(viewZAgl, btnChecked);
     setTabOrder(btnChecked, cbSaveHeaders);
     setTabOrder(cbSaveHeaders, cbSaveOriginal);
+    setTabOrder(cbSaveOriginal, cbSaveUtf8);
 
-    // The client area below the menu bar is 651 x 433.
-    resize(651, 433 + MainMenu1->sizeHint().height());
+    // The client area below the menu bar is 651 x ClientHeight.
+    resize(651, ClientHeight + MainMenu1->sizeHint().height());
     CenterOnScreen(this);
 
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -187,7 +204,8 @@ int TForm1::AddRow(const std::vector<std::string>& cells, int imageIndex) {
     viewZAgl->insertRow(row);
     for (int column = 0; column < viewZAgl->columnCount(); ++column) {
         const std::string text = column < static_cast<int>(cells.size()) ? cells[column] : std::string();
-        auto* item = new QTableWidgetItem(ToQString(text));
+        auto* item =
+            new QTableWidgetItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         if (column == 0) {
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -231,8 +249,9 @@ int TForm1::AppendMessageRow() {
 }
 
 void TForm1::SetMessageCell(int row, TMessageColumn column, const std::string& text) {
+    // The list's cells are UTF-8 (every character the sender wrote).
     if (QTableWidgetItem* item = viewZAgl->item(row, static_cast<int>(column)))
-        item->setText(ToQString(text));
+        item->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void TForm1::SetMessageImage(int row, int imageIndex) {
@@ -290,6 +309,30 @@ bool TForm1::SaveHeadersTicked() const {
 
 bool TForm1::SaveOriginalTicked() const {
     return cbSaveOriginal->isChecked();
+}
+
+bool TForm1::SaveUtf8Ticked() const {
+    return cbSaveUtf8->isChecked();
+}
+
+void TForm1::LoadSettings(const std::string& iniDir) {
+    settingsDir_.clear();
+    cbSaveUtf8->setChecked(LoadFetchSettings(iniDir).TextsInUtf8);
+    settingsDir_ = iniDir;
+}
+
+void TForm1::SaveSettings() {
+    if (settingsDir_.empty())
+        return;
+    TFetchSettings settings;
+    settings.TextsInUtf8 = cbSaveUtf8->isChecked();
+    try {
+        SaveFetchSettings(settingsDir_, settings);
+    } catch (const std::exception& e) {
+        // The box stays as ticked for this run; the log says why it will
+        // not be remembered.
+        AddMemoLine(Utf8ToCp1251("Настройка не сохранена: ") + ErrorBoxText(e));
+    }
 }
 
 void TForm1::SetFetchCaption(const std::string& caption) {

@@ -48,8 +48,12 @@ class TForm1 : public QDialog,
 
     // The list's icons, columns, grid lines and header.
     void FormCreate();
+    // The remembered choices (FetchSettings.h) from the settings folder
+    // (Windows-1251); the check boxes that hold one keep it there when
+    // changed. Without it, nothing is remembered.
+    void LoadSettings(const std::string& iniDir);
 
-    // List rows: the cells in column order (Windows-1251); the first carries
+    // List rows: the cells in column order (UTF-8); the first carries
     // the row's check box (unticked) and its icon from ImageList1.
     int AddRow(const std::vector<std::string>& cells, int imageIndex);
     void SetRowImage(int row, int imageIndex);
@@ -84,6 +88,7 @@ class TForm1 : public QDialog,
     bool RowHighlighted(int row) const override;
     bool SaveHeadersTicked() const override;
     bool SaveOriginalTicked() const override;
+    bool SaveUtf8Ticked() const override;
     // The row's "Объем:" cell as a number; -1 when it holds none.
     int64_t MessageSize(int row) const override;
     void SetFetchCaption(const std::string& caption) override;
@@ -124,6 +129,7 @@ class TForm1 : public QDialog,
     QPushButton* btnChecked;
     TWrapCheckBox* cbSaveHeaders;
     TWrapCheckBox* cbSaveOriginal;
+    TWrapCheckBox* cbSaveUtf8;
     QStatusBar* StatusBar1;
     // Row icons by index: 0 a listed message, 1 a fetched one.
     QList<QIcon> ImageList1;
@@ -132,7 +138,11 @@ class TForm1 : public QDialog,
     THelpWindow* HelpWindow = nullptr;
 
   private:
+    // Keeps the remembered choices in the settings folder, if there is one.
+    void SaveSettings();
+
     TNetworkWait& networkWait_;
+    std::string settingsDir_;
     TMenuCommands menuCommands_;
 };
 

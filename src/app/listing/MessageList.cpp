@@ -86,13 +86,14 @@ bool TMessageList::FillRows(int count) {
                 std::string text;
                 switch (step.Source) {
                 case TSource::DecodedAddress:
-                    text = DecodeAddressList(HeaderValue(headers, step.HeaderName));
+                    text = DecodeAddressList(HeaderValue(headers, step.HeaderName), TTextTarget::Utf8);
                     break;
                 case TSource::DecodedHeader:
-                    text = DecodeMimeWord(HeaderValue(headers, step.HeaderName));
+                    text = DecodeMimeWord(HeaderValue(headers, step.HeaderName), TTextTarget::Utf8);
                     break;
                 case TSource::Header:
-                    text = HeaderValue(headers, step.HeaderName);
+                    // As raw text is read everywhere: Windows-1251.
+                    text = Cp1251ToUtf8(HeaderValue(headers, step.HeaderName));
                     break;
                 case TSource::Size:
                     text = IntToStr(pop3_.RetrieveMsgSize(number));

@@ -16,8 +16,10 @@ inline constexpr int MessageColumnCount = 6;
 inline constexpr int ImageListed = 0;  // ICONAMAIL
 inline constexpr int ImageFetched = 1; // ICONABOX
 
-// Texts are Windows-1251. A row is appended empty and filled cell by cell, so
-// a listing that stops half-way leaves a partly filled last row.
+// Texts are UTF-8, so that a cell shows every character the sender wrote
+// (the program's other texts are Windows-1251). A row is appended empty and
+// filled cell by cell, so a listing that stops half-way leaves a partly
+// filled last row.
 class TMessageRowSink {
   public:
     virtual ~TMessageRowSink() = default;
