@@ -6,7 +6,6 @@
 
 #include "app/connect/NetworkWait.h"
 #include "app/forms/MailboxForm.h"
-#include "platform/Cp1251.h"
 
 #include <QApplication>
 #include <QTableWidget>
@@ -27,10 +26,10 @@ std::vector<TRowTexts> MakeRows(int count) {
     std::vector<TRowTexts> rows;
     rows.reserve(static_cast<size_t>(count));
     for (int i = 1; i <= count; ++i)
-        rows.push_back({Utf8ToCp1251("Петр  <sender" + std::to_string(i) + "@example.org>"),
-                        Utf8ToCp1251("Аня  <anna@example.org>"), Utf8ToCp1251("Письмо " + std::to_string(i)),
-                        "Tue, 01 Aug 2023 10:00:00 +0300", std::to_string(1000 + i),
-                        "text/plain; charset=utf-8"});
+        // The cells are UTF-8, as the listing writes them.
+        rows.push_back({"Петр  <sender" + std::to_string(i) + "@example.org>", "Аня  <anna@example.org>",
+                        "Письмо " + std::to_string(i) + " 🎉", "Tue, 01 Aug 2023 10:00:00 +0300",
+                        std::to_string(1000 + i), "text/plain; charset=utf-8"});
     return rows;
 }
 
