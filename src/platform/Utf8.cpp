@@ -84,25 +84,23 @@ TUtf8Sequence ReadUtf8Sequence(std::string_view bytes) {
     return {TUtf8Sequence::TKind::Character, size_t{rule.Continuations} + 1u, cp};
 }
 
+void TUtf8Pieces::Finish(std::string& out) {
+    if (heldCount_ > 0)
+        out += '?';
+    heldCount_ = 0;
+}
+
+void TUtf8Pieces::Hold(std::string_view cut) {
+    std::copy(cut.begin(), cut.end(), held_);
+    heldCount_ = cut.size();
+}
+
 void TUtf8ToCp1251::Convert(std::string_view piece, std::string& out) {
     const auto& bytes = BasicPlaneBytes();
-    // A sequence the last piece cut off is completed from this one first.
-    while (heldCount_ > 0 && !piece.empty()) {
-        held_[heldCount_++] = piece.front();
-        piece.remove_prefix(1);
-        const TUtf8Sequence s = ReadUtf8Sequence(std::string_view(held_, heldCount_));
-        if (s.Kind == TUtf8Sequence::TKind::Cut)
-            continue;
+    std::string again;
+    piece = CompleteHeld(piece, again, [&](const TUtf8Sequence& s, std::string_view) {
         out += s.Kind == TUtf8Sequence::TKind::Character ? ToCp1251(bytes, s.CodePoint) : '?';
-        // What follows the sequence (or its maximal subpart) is read again.
-        const size_t rest = heldCount_ - s.Length;
-        heldCount_ = 0;
-        if (rest > 0) {
-            std::string again(held_ + s.Length, rest);
-            again.append(piece);
-            return Convert(again, out);
-        }
-    }
+    });
     const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
     const size_t size = piece.size();
     const size_t start = out.size();
@@ -135,8 +133,7 @@ void TUtf8ToCp1251::Convert(std::string_view piece, std::string& out) {
         }
         const TUtf8Sequence s = ReadUtf8Sequence(piece.substr(i));
         if (s.Kind == TUtf8Sequence::TKind::Cut) {
-            std::copy(piece.begin() + static_cast<std::ptrdiff_t>(i), piece.end(), held_);
-            heldCount_ = size - i;
+            Hold(piece.substr(i));
             break;
         }
         *o++ = s.Kind == TUtf8Sequence::TKind::Character ? ToCp1251(bytes, s.CodePoint) : '?';
@@ -145,32 +142,14 @@ void TUtf8ToCp1251::Convert(std::string_view piece, std::string& out) {
     out.resize(static_cast<size_t>(o - out.data()));
 }
 
-void TUtf8ToCp1251::Finish(std::string& out) {
-    if (heldCount_ > 0)
-        out += '?';
-    heldCount_ = 0;
-}
-
 void TUtf8Checked::Convert(std::string_view piece, std::string& out) {
-    // A sequence the last piece cut off is completed from this one first.
-    while (heldCount_ > 0 && !piece.empty()) {
-        held_[heldCount_++] = piece.front();
-        piece.remove_prefix(1);
-        const TUtf8Sequence s = ReadUtf8Sequence(std::string_view(held_, heldCount_));
-        if (s.Kind == TUtf8Sequence::TKind::Cut)
-            continue;
+    std::string again;
+    piece = CompleteHeld(piece, again, [&out](const TUtf8Sequence& s, std::string_view bytes) {
         if (s.Kind == TUtf8Sequence::TKind::Character)
-            out.append(held_, s.Length);
+            out.append(bytes);
         else
             out += '?';
-        const size_t rest = heldCount_ - s.Length;
-        heldCount_ = 0;
-        if (rest > 0) {
-            std::string again(held_ + s.Length, rest);
-            again.append(piece);
-            return Convert(again, out);
-        }
-    }
+    });
     const size_t size = piece.size();
     size_t i = 0;
     while (i < size) {
@@ -192,19 +171,12 @@ void TUtf8Checked::Convert(std::string_view piece, std::string& out) {
             break;
         const TUtf8Sequence s = ReadUtf8Sequence(piece.substr(i));
         if (s.Kind == TUtf8Sequence::TKind::Cut) {
-            std::copy(piece.begin() + static_cast<std::ptrdiff_t>(i), piece.end(), held_);
-            heldCount_ = size - i;
+            Hold(piece.substr(i));
             return;
         }
         out += '?';
         i += s.Length;
     }
-}
-
-void TUtf8Checked::Finish(std::string& out) {
-    if (heldCount_ > 0)
-        out += '?';
-    heldCount_ = 0;
 }
 
 std::string CheckedUtf8(std::string_view text) {
