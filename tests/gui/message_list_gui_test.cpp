@@ -86,6 +86,31 @@ class MessageListGuiTest : public ::testing::Test {
     TLines rowsWhenShown_;
 };
 
+// The cells show every character the sender wrote: emoji, Latin, Polish,
+// Chinese and Cyrillic, in whatever charset each came.
+TEST_F(MessageListGuiTest, CellsShowEveryCharacter) {
+    server_.Reply("STAT", "+OK 3 300");
+    Message(1,
+            "From: =?utf-8?b?U2VuZGVyIE5hbWUg8J+Ruw==?= <s@example.org>\r\n"
+            "Subject: =?UTF-8?Q?Caf=C3=A9_=F0=9F=8E=89?=\r\n",
+            11);
+    Message(
+        2,
+        "From: =?ISO-8859-2?Q?=A3ukasz?= <l@example.pl>\r\nTo: =?iso-8859-1?Q?M=FCller?= <m@example.de>\r\n"
+        "Subject: =?ISO-8859-2?Q?=A3=F3d=BC?=\r\n",
+        22);
+    Message(3,
+            "From: =?gb18030?B?wO7D9w==?= <li@example.cn>\r\nSubject: =?koi8-r?B?8NLJ18XU?= \xCC\xE8\xF0\r\n",
+            33);
+
+    Connect();
+
+    ASSERT_TRUE(shownModal_.has_value()) << "the mailbox window was not shown";
+    EXPECT_EQ(rowsWhenShown_, (TLines{"Sender Name 👻  <s@example.org> |  | Café 🎉 |  | 11 | ",
+                                      "Łukasz  <l@example.pl> | Müller  <m@example.de> | Łódź |  | 22 | ",
+                                      "李明  <li@example.cn> |  | Привет Мир |  | 33 | "}));
+}
+
 TEST_F(MessageListGuiTest, ConnectFillsTheListAndShowsTheWindowModally) {
     server_.Reply("STAT", "+OK 3 300");
     Message(1, "From: =?koi8-r?B?8NLJ18XU?= <a@example.com>\r\nTo: b@example.com\r\nSubject: one\r\n", 101);
