@@ -24,6 +24,7 @@ class TCharsetToWin::TReader {
     virtual void Convert(std::string_view piece, std::string& out) = 0;
     virtual void Finish(std::string& /*out*/) {}
     virtual bool PassesThrough() const { return false; }
+    virtual bool ReadsAsItIs() const { return PassesThrough(); }
 };
 
 namespace {
@@ -68,6 +69,7 @@ class TCp1251ToUtf8Reader final : public TCharsetToWin::TReader {
         cp1251_->Finish(text_);
         Append(out);
     }
+    bool ReadsAsItIs() const override { return cp1251_->PassesThrough(); }
 
   private:
     void Append(std::string& out) const {
@@ -266,6 +268,10 @@ void TCharsetToWin::Finish(std::string& out) {
 
 bool TCharsetToWin::PassesThrough() const {
     return reader_->PassesThrough();
+}
+
+bool TCharsetToWin::ReadsAsItIs() const {
+    return reader_->ReadsAsItIs();
 }
 
 void TCharsetStream::Write(const void* buffer, size_t count) {

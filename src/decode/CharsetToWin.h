@@ -47,6 +47,9 @@ class TCharsetToWin {
 
     // True when the bytes come out as they went in.
     [[nodiscard]] bool PassesThrough() const;
+    // True when the charset is none the program reads, so the bytes are
+    // taken as they are (Windows-1251), whatever the target.
+    [[nodiscard]] bool ReadsAsItIs() const;
 
     // Longest charset name handed to the C library; a longer one is unknown.
     static constexpr size_t MaxNameLength = 64;

@@ -45,11 +45,15 @@ std::string Unpercent(std::string_view text) {
 std::string CharsetText(std::string_view charset, std::string bytes, TTextTarget target) {
     if (charset.empty())
         return ReadUnlabelled(bytes, target);
-    const TCharsetToWin probe(charset);
-    if (probe.PassesThrough())
+    TCharsetToWin converter(charset, target);
+    if (converter.ReadsAsItIs())
         return NamesWindows1251(charset) ? Cp1251InTarget(std::move(bytes), target)
                                          : ReadUnlabelled(bytes, target);
-    return CharsetToWin(charset, std::move(bytes), target);
+    std::string text;
+    text.reserve(bytes.size());
+    converter.Convert(bytes, text);
+    converter.Finish(text);
+    return text;
 }
 
 // One piece of an RFC 2231 value.

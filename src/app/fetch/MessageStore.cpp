@@ -45,21 +45,23 @@ std::string MessageFolderBaseName(const TIdMessage& message, TTextTarget target)
     return name;
 }
 
+std::string TMessageStore::OnDisk(const std::string& name) const {
+    return texts_ == TTextTarget::Utf8 ? name : Cp1251ToUtf8(name);
+}
+
 std::string TMessageStore::PathOnDisk(const std::string& relative) const {
-    if (texts_ == TTextTarget::Utf8)
-        return Cp1251ToUtf8(MailDir) + "/" + relative;
-    return Cp1251ToUtf8(MailDir + "/" + relative);
+    return Cp1251ToUtf8(MailDir) + "/" + OnDisk(relative);
 }
 
 std::string TMessageStore::FolderOnDisk() const {
-    return texts_ == TTextTarget::Utf8 ? folder_ : Cp1251ToUtf8(folder_);
+    return OnDisk(folder_);
 }
 
 std::vector<std::string> TMessageStore::FilesOnDisk() const {
     std::vector<std::string> files;
     files.reserve(files_.size());
     for (const std::string& file : files_)
-        files.push_back(texts_ == TTextTarget::Utf8 ? file : Cp1251ToUtf8(file));
+        files.push_back(OnDisk(file));
     return files;
 }
 

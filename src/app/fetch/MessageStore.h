@@ -91,6 +91,8 @@ class TMessageStore {
     std::string TextContentType(const TIdText& text) const;
     // `relative`: below the mail folder, in the encoding of the names.
     void NotWritten(const std::string& relative);
+    // A name of ours as the file system spells it.
+    [[nodiscard]] std::string OnDisk(const std::string& name) const;
     // A name of ours as the program's Windows-1251 messages show it.
     [[nodiscard]] std::string Shown(const std::string& name) const;
     // A name the file system gave (UTF-8) as ours.
