@@ -48,10 +48,11 @@ TLines Joined(TLines first, const TLines& second) {
     return first;
 }
 
-const char* const kOpened = "A connection is being opened";
-const char* const kMade = "A connection has been made";
-const char* const kClosing = "The connection is being closed";
-const char* const kClosed = "The connection has been closed";
+const char* const kResolving = "Ищу адрес сервера";
+const char* const kOpened = "Открываю соединение";
+const char* const kMade = "Соединение установлено";
+const char* const kClosing = "Закрываю соединение";
+const char* const kClosed = "Соединение закрыто";
 
 class ConnectionTest : public ::testing::Test {
   protected:
@@ -286,7 +287,7 @@ TEST_F(ConnectionTest, SecondPressEndsTheOldSessionAndOpensANewOne) {
     commands_->Button1Click();
 
     EXPECT_EQ(mailbox_.Memo,
-              (TLines{"Resolving", kOpened, kMade, kClosing, kClosed, "Resolving", kOpened, kMade}));
+              (TLines{kResolving, kOpened, kMade, kClosing, kClosed, kResolving, kOpened, kMade}));
     EXPECT_EQ(commands_->MessageCount(), 5);
     EXPECT_EQ(mailbox_.Heading, "Подключился, в ящике 5 сообщений");
     EXPECT_EQ(mailbox_.Opened, 2);

@@ -11,6 +11,8 @@
 #include "app/connect/NetworkWait.h"
 #include "app/fetch/FetchCommand.h"
 #include "app/fetch/FetchStatus.h"
+#include "app/seen/SeenMessages.h"
+#include "app/seen/SeenRecord.h"
 #include "platform/Cp1251.h"
 #include "platform/IdleHook.h"
 #include "reception/PartDecoderRegistry.h"
@@ -24,6 +26,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -256,6 +260,73 @@ TEST_F(FetchProgressTest, AFailureGivesTheStatusBarItsTextBackBeforeTheErrorBox)
     ASSERT_GE(window_.StatusTexts.size(), 2u);
     EXPECT_EQ(window_.StatusTexts.front(), "Письмо 1 из 1: 0,0 из 0,0 МБ");
     EXPECT_TRUE(server_.WaitDone());
+}
+
+// The status bar's count of new messages, which the connect set, goes down
+// by each message the fetch stores, however the fetch ends: a message stored
+// before is no new one, and one without an id is new no more once stored.
+TEST_F(FetchProgressTest, TheNewMessagesCountLosesEachMessageStored) {
+    struct {
+        const char* what;
+        bool idsKnown;
+        bool firstStoredBefore;
+        const char* ticks;
+        // The last ticked message breaks off half way: the fetch fails there.
+        bool lastBreaksOff;
+        const char* before;
+    } cases[] = {
+        {"three of twelve new stored", true, false, "x.x.x.......", false, "Новых писем: 12 из 12"},
+        {"one of them stored before", true, true, "x.x.x.......", false, "Новых писем: 11 из 12"},
+        {"the server gives no ids", false, false, "x.x.x.......", false, "Новых писем: 12 из 12"},
+        {"the fourth breaks off", true, false, "x.x.x.x.....", true, "Новых писем: 12 из 12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempFolder records;
+        ASSERT_TRUE(records.Made());
+        auto record = std::make_unique<TSeenRecord>(records.Path() + "/account.txt");
+        std::optional<std::vector<std::string>> ids;
+        if (c.idsKnown) {
+            ids.emplace();
+            for (int number = 1; number <= 12; ++number)
+                ids->push_back("id-" + std::to_string(number));
+        }
+        if (c.firstStoredBefore)
+            record->Add("id-1", 1, records.Path());
+        TSeenMessages seen(std::move(record), ids);
+
+        TScriptedPop3Server server;
+        server.SendLine("+OK ready").Login("u", "p");
+        const std::string ticks = c.ticks;
+        for (size_t row = 0; row < ticks.size(); ++row) {
+            if (ticks[row] != 'x')
+                continue;
+            server.Expect("RETR " + std::to_string(row + 1));
+            if (c.lastBreaksOff && ticks.find('x', row + 1) == std::string::npos)
+                server.Send("+OK\r\nSubject: cut\r\n\r\nhalf a bo").Close();
+            else
+                server.Send("+OK\r\nSubject: m" + std::to_string(row + 1) + "\r\n\r\nbody\r\n.\r\n");
+        }
+        server.Start();
+        pop_.Port = server.Port();
+        pop_.OpenSession();
+        TProgressWindow window;
+        window.Status = c.before;
+        window.SetRows(ticks, "");
+        std::string statusAtError;
+        dialogs_.Shown.clear();
+        dialogs_.WhileShown = [&] { statusAtError = window.Status; };
+        TFetchCommand command(pop_, dialogs_, window, 12);
+        command.Seen = &seen;
+
+        EXPECT_EQ(command.btnCheckedClick(), !c.lastBreaksOff);
+
+        EXPECT_EQ(window.Status, "Новых писем: 9 из 12");
+        EXPECT_EQ(statusAtError, c.lastBreaksOff ? "Новых писем: 9 из 12" : "") << "before the error box";
+        if (pop_.IsConnected())
+            pop_.CloseSession();
+        EXPECT_TRUE(server.WaitDone());
+    }
 }
 
 // The size the listing found bounds what RETR may bring: twice it and 1 MB

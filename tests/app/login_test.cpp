@@ -85,6 +85,15 @@ class CleartextLoginTest : public ::testing::Test {
         return outcome;
     }
 
+    // A login that stopped before the password went out says so last, and
+    // never that the count is unknown: no count was asked for.
+    void ExpectCancelledInTheMemo() {
+        ASSERT_FALSE(mailbox_.Memo.empty());
+        EXPECT_EQ(mailbox_.Memo.back(), "Вход отменён");
+        EXPECT_EQ(std::count(mailbox_.Memo.begin(), mailbox_.Memo.end(), "Число писем неизвестно"), 0);
+        mailbox_.Memo.clear();
+    }
+
     TTempFolder folder_;
     TScriptedDialogs dialogs_;
     TFields fields_;
@@ -108,6 +117,7 @@ TEST_F(CleartextLoginTest, WindowAsksOnceAHostAndSendsNothingBeforeTheAnswer) {
         EXPECT_EQ(server.Received(), (TLines{"CAPA", "QUIT"}));
         EXPECT_EQ(dialogs_.Shown, TLines{kQuestion});
         EXPECT_FALSE(FileExists(folder_.Path() + "/" + TCleartextHosts::FileName));
+        ExpectCancelledInTheMemo();
     }
     // OK: the login goes on and the host is remembered.
     dialogs_.Shown.clear();
@@ -155,8 +165,8 @@ TEST_F(CleartextLoginTest, CliRefusesUnlessTheClearWasAskedFor) {
         } else {
             EXPECT_EQ(outcome, TConnectOutcome::NotCounted);
             EXPECT_EQ(server.Received(), (TLines{"CAPA", "QUIT"}));
-            ASSERT_FALSE(dialogs_.Shown.empty());
-            EXPECT_EQ(dialogs_.Shown.front(), "message: " + Cp1251ToUtf8(CleartextRefusalText()));
+            EXPECT_EQ(dialogs_.Shown, TLines{"message: " + Cp1251ToUtf8(CleartextRefusalText())});
+            ExpectCancelledInTheMemo();
         }
     }
 }

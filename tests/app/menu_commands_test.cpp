@@ -51,8 +51,8 @@ class TRecordingViewer : public THelpViewer {
     }
 };
 
-const char* const kClosing = "The connection is being closed";
-const char* const kClosed = "The connection has been closed";
+const char* const kClosing = "Закрываю соединение";
+const char* const kClosed = "Соединение закрыто";
 
 class MenuCommandsTest : public ::testing::Test {
   protected:

@@ -27,9 +27,9 @@ namespace {
 
 using TLines = std::vector<std::string>;
 
-const char* const kOpened = "A connection is being opened";
-const char* const kMade = "A connection has been made";
-const char* const kResolving = "Resolving";
+const char* const kOpened = "Открываю соединение";
+const char* const kMade = "Соединение установлено";
+const char* const kResolving = "Ищу адрес сервера";
 const char* const kNotProtected = "Соединение не защищено";
 
 using TFields = TTypedFields;

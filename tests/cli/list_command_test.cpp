@@ -417,13 +417,11 @@ TEST(ListCommandTest, VerboseAddsTheConnectionsStatusLines) {
     EXPECT_EQ(RunList(options, "p", out, err), ExitListed);
 
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(
-        OutputLines(err.str()),
-        (TLines{"varnok-cli: A connection is being opened", "varnok-cli: A connection has been made",
-                "varnok-cli: Соединение не защищено", "varnok-cli: Вход: USER/PASS",
-                "varnok-cli: Подключился, в ящике 0 сообщений", "varnok-cli: The connection is being closed",
-                "varnok-cli: The connection has been closed", "varnok-cli: Отключился",
-                "varnok-cli: Нет почты"}));
+    EXPECT_EQ(OutputLines(err.str()),
+              (TLines{"varnok-cli: Открываю соединение", "varnok-cli: Соединение установлено",
+                      "varnok-cli: Соединение не защищено", "varnok-cli: Вход: USER/PASS",
+                      "varnok-cli: Подключился, в ящике 0 сообщений", "varnok-cli: Закрываю соединение",
+                      "varnok-cli: Соединение закрыто", "varnok-cli: Отключился", "varnok-cli: Нет почты"}));
     EXPECT_TRUE(server.WaitDone());
 }
 

@@ -4,10 +4,14 @@
 // command, the prompt it makes, and a token reaching the server as the
 // login of list and fetch.
 
+#include "app/connect/ConnectionCommands.h"
+#include "app/connect/NetworkWait.h"
 #include "cli/CliOptions.h"
 #include "cli/FetchRun.h"
 #include "cli/ListCommand.h"
 #include "cli/PasswordPrompt.h"
+#include "cli/TerminalWindows.h"
+#include "platform/Cp1251.h"
 #include "support/OutputLines.h"
 #include "support/ScriptedPop3Server.h"
 #include "support/TempFolder.h"
@@ -109,6 +113,39 @@ TEST(CliLoginOptionsTest, ListAndFetchLogInWithTheToken) {
         EXPECT_TRUE(server.WaitDone());
         EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
     }
+}
+
+// Without --tls none the password never crosses a connection without TLS:
+// the run says why and that the login was cancelled, and nothing of a count
+// it never asked for. The scripted server on the loopback stands for another
+// machine here, as the loopback is trusted otherwise.
+TEST(CliLoginOptionsTest, ARefusedClearLoginSaysItWasCancelledAndNothingOfTheCount) {
+    TScriptedPop3Server server;
+    server.SendLine("+OK ready").Reply("CAPA", "-ERR").Expect("QUIT");
+    server.Start();
+    const TCliOptions options = ParseCliOptions(
+        {"list", "--host", "127.0.0.1", "--port", std::to_string(server.Port()), "--user", "u"});
+    std::ostringstream out, err;
+    TTerminalWindows windows(options, "p", out, err);
+    TNetworkWait networkWait;
+    TConnectionCommands commands(windows, windows, networkWait);
+    commands.SetMailboxWindow(&windows);
+    // As the run without --verbose: no status lines.
+    commands.IdPOP31().OnStatus = nullptr;
+    commands.SetTlsSettings(CliTlsSettings(options));
+    TLoginSettings settings = CliLoginSettings(options);
+    settings.TrustLoopback = false;
+    commands.SetLoginSettings(settings);
+
+    EXPECT_EQ(commands.Button1Click().Outcome, TConnectOutcome::NotCounted);
+
+    EXPECT_EQ(OutputLines(err.str()),
+              (std::vector<std::string>{"varnok-cli: " + Cp1251ToUtf8(CleartextRefusalText()),
+                                        "varnok-cli: Вход отменён"}));
+    EXPECT_EQ(out.str(), "");
+    EXPECT_TRUE(server.WaitDone());
+    EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
+    EXPECT_EQ(server.Received(), (std::vector<std::string>{"CAPA", "QUIT"}));
 }
 
 } // namespace

@@ -233,7 +233,7 @@ TEST_F(MenusTest, DisconnectKeepsTheWindowAndSaysSo) {
 
     EXPECT_FALSE(form2_->IdPOP31().IsConnected());
     EXPECT_TRUE(form1_->isVisible());
-    EXPECT_EQ(form1_->Memo2->toPlainText(), "The connection is being closed\nThe connection has been closed");
+    EXPECT_EQ(form1_->Memo2->toPlainText(), "Закрываю соединение\nСоединение закрыто");
     EXPECT_EQ(form1_->StatusBar1->currentMessage(), "Отключился");
     EXPECT_EQ(dialogs_.Shown, TLines{});
     ASSERT_TRUE(server_.WaitDone());

@@ -115,7 +115,11 @@ TConnectResult TConnectionCommands::ConnectAndCount(const std::function<void(int
         } catch (const ETlsError& e) {
             dialogs_.ShowMessage(TlsFailureText(e));
         } catch (const EIdCleartextRefused&) {
-            // The user said no, or the refusal has been explained.
+            // The user said no, or the refusal has been explained: no login,
+            // so there is no count to ask for either.
+            if (mailbox_ != nullptr)
+                mailbox_->AddMemoLine(Utf8ToCp1251("Вход отменён"));
+            return {TConnectOutcome::NotCounted, 0};
         } catch (const EIdLoginRefused& e) {
             dialogs_.ShowMessage(LoginFailureText(e.ServerText));
         } catch (const EIdAuthNotOffered&) {
@@ -243,8 +247,7 @@ void TConnectionCommands::ReadSeenMessages(std::unique_ptr<TSeenRecord> record, 
     seen_ = std::make_unique<TSeenMessages>(std::move(record), std::move(ids));
     seen_->ForgetIdsGone();
     if (mailbox_ != nullptr)
-        mailbox_->SetStatusText(Utf8ToCp1251("Новых писем: ") + IntToStr(seen_->NewCount(count)) +
-                                Utf8ToCp1251(" из ") + IntToStr(count));
+        mailbox_->SetStatusText(NewMessagesText(seen_->NewCount(count), count));
 }
 
 void TConnectionCommands::Connect(TConnectResult& result) {
@@ -272,26 +275,22 @@ void TConnectionCommands::Connect(TConnectResult& result) {
 }
 
 void TConnectionCommands::IdPOP31Status(TIdStatus status) {
-    const char* line = nullptr;
-    switch (status) {
-    case TIdStatus::hsResolving:
-        line = "Resolving";
-        break;
-    case TIdStatus::hsConnecting:
-        line = "A connection is being opened";
-        break;
-    case TIdStatus::hsConnected:
-        line = "A connection has been made";
-        break;
-    case TIdStatus::hsDisconnecting:
-        line = "The connection is being closed";
-        break;
-    case TIdStatus::hsDisconnected:
-        line = "The connection has been closed";
-        break;
-    }
-    if (line != nullptr && mailbox_ != nullptr)
-        mailbox_->AddMemoLine(line);
+    // The connection's steps as the memo names them, in the order they come.
+    static const struct {
+        TIdStatus Status;
+        const char* Line;
+    } lines[] = {
+        {TIdStatus::hsResolving, "Ищу адрес сервера"},
+        {TIdStatus::hsConnecting, "Открываю соединение"},
+        {TIdStatus::hsConnected, "Соединение установлено"},
+        {TIdStatus::hsDisconnecting, "Закрываю соединение"},
+        {TIdStatus::hsDisconnected, "Соединение закрыто"},
+    };
+    if (mailbox_ == nullptr)
+        return;
+    for (const auto& line : lines)
+        if (line.Status == status)
+            mailbox_->AddMemoLine(Utf8ToCp1251(line.Line));
 }
 
 void TConnectionCommands::btnDisconnectClick() {

@@ -34,8 +34,9 @@ class TConnectionFields {
 // this instead of what the windows were shown.
 enum class TConnectOutcome {
     Refused,     // not run: another network command waits
-    NotCounted,  // no count: a user name or password with a line break, no
-                 // session, or a failed STAT ("Число писем неизвестно")
+    NotCounted,  // no count: a user name or password with a line break, a
+                 // password kept out of the clear ("Вход отменён"), no session,
+                 // or a failed STAT ("Число писем неизвестно")
     Empty,       // counted none: "Нет почты", the session closed
     Counted,     // messages there and the session open (ConnectAndCount)
     Listed,      // every message listed, the mailbox window shown
@@ -103,7 +104,8 @@ class TConnectionCommands {
     // The number of messages at the last successful count, kept when a later
     // count fails; the listing and the fetch go that far at most.
     [[nodiscard]] int MessageCount() const { return messageCount_; }
-    // One line in the mailbox window's memo per status change.
+    // One line in the mailbox window's memo per status change ("Открываю
+    // соединение", "Соединение установлено", ...).
     void IdPOP31Status(TIdStatus status);
     // Closes the session if one is open; "Отключился" in the status bar.
     void btnDisconnectClick();

@@ -58,24 +58,26 @@ class TReceiveHook {
     std::function<void(size_t)> previous_;
 };
 
-// The progress in the window's status bar and to the report; what the bar
-// showed before comes back when this ends, however the fetch ends.
+// The progress in the window's status bar and to the report; when this
+// ends, however the fetch ends, the bar gets back what it showed before, or
+// the text `after` gives then (the count of new messages, one less for each
+// message stored).
 class TProgressShown {
   public:
     TProgressShown(TFetchProgressView* view, TFetchReport& report, int total,
-                   std::function<TFetchStatus::TClock::time_point()> now)
+                   std::function<TFetchStatus::TClock::time_point()> now, std::function<std::string()> after)
         : view_(view), before_(view != nullptr ? view->ShownProgress() : std::string()),
-          status_(
-              total,
-              [view, &report](const TMessageProgress& progress) {
-                  if (view != nullptr)
-                      view->ShowProgress(FetchProgressText(progress));
-                  report.Progress(progress);
-              },
-              std::move(now)) {}
+          after_(std::move(after)), status_(
+                                        total,
+                                        [view, &report](const TMessageProgress& progress) {
+                                            if (view != nullptr)
+                                                view->ShowProgress(FetchProgressText(progress));
+                                            report.Progress(progress);
+                                        },
+                                        std::move(now)) {}
     ~TProgressShown() {
         if (view_ != nullptr)
-            view_->ShowProgress(before_);
+            view_->ShowProgress(after_ ? after_() : before_);
     }
     TProgressShown(const TProgressShown&) = delete;
     TProgressShown& operator=(const TProgressShown&) = delete;
@@ -85,6 +87,7 @@ class TProgressShown {
   private:
     TFetchProgressView* view_;
     const std::string before_;
+    const std::function<std::string()> after_;
     TFetchStatus status_;
 };
 
@@ -154,7 +157,12 @@ void TFetchCommand::FetchRows(std::vector<TRowOutcome>& outcomes) {
     for (int row = 0; row < rows; ++row)
         ticked += selection_.ToStore(row) ? 1 : 0;
     try {
-        TProgressShown progress(view_, report_, ticked, Now);
+        // With the record, the bar counts the new messages again at the end:
+        // those stored now are new no more.
+        std::function<std::string()> after;
+        if (Seen != nullptr)
+            after = [this] { return NewMessagesText(Seen->NewCount(messageCount_), messageCount_); };
+        TProgressShown progress(view_, report_, ticked, Now, std::move(after));
         TReceiveHook hook(pop3_, [&status = progress.Status()](size_t bytes) { status.Received(bytes); });
         FetchTickedRows(outcomes, rows, progress.Status());
     } catch (...) {

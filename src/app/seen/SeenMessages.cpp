@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/seen/SeenMessages.h"
 
+#include "platform/Cp1251.h"
+
 #include <algorithm>
 
 namespace varnok {
@@ -30,8 +32,10 @@ bool TSeenMessages::Stored(int number) const {
 
 int TSeenMessages::NewCount(int count) const {
     int fresh = 0;
-    for (int number = 1; number <= count; ++number)
-        fresh += Stored(number) ? 0 : 1;
+    for (int number = 1; number <= count; ++number) {
+        const auto index = static_cast<size_t>(number - 1);
+        fresh += Stored(number) || (index < storedNow_.size() && storedNow_[index]) ? 0 : 1;
+    }
     return fresh;
 }
 
@@ -42,6 +46,12 @@ std::optional<std::time_t> TSeenMessages::FirstStored(int number) const {
 }
 
 void TSeenMessages::RecordStored(int number, std::time_t when, const std::string& folder) {
+    if (number >= 1) {
+        const auto index = static_cast<size_t>(number - 1);
+        if (index >= storedNow_.size())
+            storedNow_.resize(index + 1);
+        storedNow_[index] = true;
+    }
     const std::string& id = Id(number);
     if (id.empty())
         return;
@@ -57,6 +67,10 @@ void TSeenMessages::ForgetIdsGone() {
                                                           [](const auto& time) { return time.has_value(); }));
     if (stored != record_->Size())
         record_->KeepOnly(*ids_);
+}
+
+std::string NewMessagesText(int fresh, int count) {
+    return Utf8ToCp1251("Новых писем: " + std::to_string(fresh) + " из " + std::to_string(count));
 }
 
 } // namespace varnok

@@ -28,13 +28,15 @@ class TSeenMessages {
     [[nodiscard]] const std::string& Id(int number) const;
     // Whether message `number` was stored whole before (its id is in the record).
     [[nodiscard]] bool Stored(int number) const;
-    // The messages 1..count not stored before.
+    // The messages 1..count stored neither before nor in this session (one
+    // without an id, too, once it is stored whole).
     [[nodiscard]] int NewCount(int count) const;
     // When message `number` was first stored; nullopt when it was not.
     [[nodiscard]] std::optional<std::time_t> FirstStored(int number) const;
     // Message `number` stored whole at `when` in `folder` (its path, UTF-8):
-    // its id enters the record, which is written out at once
-    // (ESeenRecordError when it cannot be). Without an id nothing happens.
+    // it is new no more, and its id enters the record, which is written out
+    // at once (ESeenRecordError when it cannot be). Without an id nothing is
+    // recorded.
     void RecordStored(int number, std::time_t when, const std::string& folder);
     // Drops from the record the ids no longer on the server. Only a list
     // that gave every message its own id tells which those are; nothing is
@@ -49,6 +51,12 @@ class TSeenMessages {
     // What the record said of each message, looked up once: the listing
     // and the fetch ask of every message.
     std::vector<std::optional<std::time_t>> firstStored_;
+    // The messages stored whole in this session, by number - 1.
+    std::vector<bool> storedNow_;
 };
+
+// The status bar's count of the new messages among `count`: "Новых писем: 9
+// из 12" (Windows-1251).
+[[nodiscard]] std::string NewMessagesText(int fresh, int count);
 
 } // namespace varnok
