@@ -10,10 +10,12 @@
 #include "app/fetch/DiskRoom.h"
 #include "platform/Cp1251.h"
 #include "platform/DiskSpace.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -22,8 +24,24 @@ namespace {
 
 constexpr int64_t MB = int64_t{1} << 20;
 
+// The mail folder is made by the first message stored: until then its disk
+// is the one of the folder it is to be made in.
+TEST(DiskRoom, TheMailFoldersDiskBeforeAndAfterTheFolderIsMade) {
+    TTempFolder working;
+    ASSERT_TRUE(working.Made());
+    const std::string mail = working.Path() + "/mail_18.12.2026 14_05_09";
+    MailDir = Utf8ToCp1251(mail);
+    EXPECT_EQ(MailDiskFolder(), working.Path());
+    ASSERT_TRUE(std::filesystem::create_directory(mail));
+    EXPECT_EQ(MailDiskFolder(), mail);
+}
+
 TEST(DiskRoom, LooksAgainAfterAnEighthOfTheRoomAndBeforeSayingNo) {
-    MailDir = Utf8ToCp1251("/mail");
+    TTempFolder working;
+    ASSERT_TRUE(working.Made());
+    const std::string mail = working.Path() + "/mail";
+    ASSERT_TRUE(std::filesystem::create_directory(mail));
+    MailDir = Utf8ToCp1251(mail);
     const std::string temporary = TemporaryFolder();
     struct TCase {
         const char* what;
@@ -46,7 +64,7 @@ TEST(DiskRoom, LooksAgainAfterAnEighthOfTheRoomAndBeforeSayingNo) {
         int64_t asked = 0;
         TDiskRoom room([&](const std::string& folder) -> int64_t {
             ++looks[folder];
-            return folder == "/mail" ? c.mailFree - asked : int64_t{1} << 40;
+            return folder == mail ? c.mailFree - asked : int64_t{1} << 40;
         });
         int refused = 0;
         for (int number = 1; number <= c.messages && refused == 0; ++number) {
@@ -62,7 +80,7 @@ TEST(DiskRoom, LooksAgainAfterAnEighthOfTheRoomAndBeforeSayingNo) {
         }
         EXPECT_EQ(refused, c.refused);
         if (c.looks > 0) {
-            EXPECT_EQ(looks["/mail"], c.looks);
+            EXPECT_EQ(looks[mail], c.looks);
             EXPECT_EQ(looks[temporary], 1);
         }
     }

@@ -553,6 +553,73 @@ TEST_F(FetchCommandTest, TicksAreReadWhenTheCommandReachesTheRow) {
     EXPECT_EQ(Finish(), (TLines{"RETR 1", "RETR 3", "DELE 2", "QUIT"}));
 }
 
+// The run's mail folder is made by the first message stored in it: a fetch
+// that stores nothing leaves no empty folder behind, and deletes all the
+// same what it was asked to.
+TEST(MailFolderTest, MadeByTheFirstMessageStoredInIt) {
+    RegisterMessageDecoders();
+    const auto retr = [](int n, const std::string& message) {
+        return [n, message](TScriptedPop3Server& s) {
+            s.Expect("RETR " + std::to_string(n)).Send(RetrReplyOf(message));
+        };
+    };
+    const std::string fine = Plain("From: a\r\nSubject: fine\r\n", "x\r\n");
+    const std::string dots = MultipartMessage("From: a\r\nSubject: dots\r\n", {AttachmentPart("..", "lost")});
+    struct {
+        const char* what;
+        const char* ticks;
+        const char* highlights;
+        std::function<void(TScriptedPop3Server&)> script;
+        TLines commands;
+        TLines tree;
+    } cases[] = {
+        {"nothing ticked, one deleted",
+         "..",
+         ".x",
+         [](TScriptedPop3Server& s) { s.Reply("DELE 2", "+OK"); },
+         {"DELE 2", "QUIT"},
+         {}},
+        {"the ticked message refused",
+         "x.",
+         "..",
+         [](TScriptedPop3Server& s) { s.Reply("RETR 1", "-ERR gone"); },
+         {"RETR 1", "QUIT"},
+         {}},
+        {"the ticked message not stored whole", "x.", "..", retr(1, dots), {"RETR 1", "QUIT"}, {}},
+        {"one stored",
+         ".x",
+         "..",
+         retr(2, fine),
+         {"RETR 2", "QUIT"},
+         {"_OT_a_O_fine_DATE_", "_OT_a_O_fine_DATE_/Body.txt"}},
+    };
+    const std::filesystem::path savedCwd = std::filesystem::current_path();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempFolder working;
+        ASSERT_TRUE(working.Made());
+        const std::string mailDir = working.Path() + "/mail_18.12.2026 14_05_09";
+        MailDir = Utf8ToCp1251(mailDir);
+        TScriptedPop3Session session;
+        session.Login();
+        c.script(session.server);
+        session.Open();
+        TScriptedDialogs dialogs;
+        TFakeFetchWindow window;
+        window.SetRows(c.ticks, c.highlights);
+
+        EXPECT_TRUE(TFetchCommand(session.pop, dialogs, window, 2).btnCheckedClick());
+
+        EXPECT_EQ(session.FinishAfterLogin(), c.commands);
+        EXPECT_EQ(std::filesystem::is_directory(mailDir), !c.tree.empty());
+        EXPECT_EQ(TreeOf(mailDir), c.tree);
+        // The current folder is one that is there (the help is looked for in it).
+        std::error_code ec;
+        EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::current_path(ec), ec));
+        std::filesystem::current_path(savedCwd);
+    }
+}
+
 // A failure ends the command at once: the error box, nothing (further)
 // deleted, the caption and the connection dialog as they were.
 class FetchFailureTest : public FetchCommandTest {

@@ -105,10 +105,33 @@ TEST(StartTimeTest, ShortDateBlankLongTimeWithoutTimeAtMidnight) {
     }
 }
 
+// The mail folder's name reads day.month.year, then the time, whatever the
+// user's regional formats: those of the C library gave 12_18_26, an American
+// or a German locale other orders and separators again.
+TEST(StartTimeTest, DayMonthYearAndTimeWhateverTheLocale) {
+    const std::string saved = std::setlocale(LC_TIME, nullptr);
+    const std::time_t afternoon = LocalTime(2026, 12, 18, 14, 5, 9);
+    const std::time_t midnight = LocalTime(2026, 12, 18, 0, 0, 0);
+    std::vector<std::string> others;
+    for (const char* name :
+         {"C", "ru_RU.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "en_GB.UTF-8", "fr_FR.UTF-8"}) {
+        if (std::setlocale(LC_TIME, name) == nullptr)
+            continue;
+        SCOPED_TRACE(name);
+        if (std::string(name) != "C")
+            others.push_back(name);
+        EXPECT_EQ(StartTimeText(afternoon), "18.12.2026 14:05:09");
+        EXPECT_EQ(ReplaceBadChars(StartTimeText(afternoon), '_'), "18.12.2026 14_05_09");
+        EXPECT_EQ(StartTimeText(midnight), "18.12.2026");
+    }
+    std::setlocale(LC_TIME, saved.c_str());
+    if (others.empty())
+        GTEST_SKIP() << "no locale but C installed to compare with";
+}
+
 class StartUpTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        // The folder names below are those of the C library's default formats.
         std::setlocale(LC_TIME, "C");
         ProgramDir = MailDir = IniDir = "unset";
         programDir_ = folder_.Path() + "/prog";
@@ -143,9 +166,10 @@ TEST_F(StartUpTest, FirstRunMakesFoldersAndEmptyListsWithOneMessage) {
     EXPECT_EQ(dialogs_.Shown, std::vector<std::string>{"message: создаю hosts.txt"});
     EXPECT_FALSE(terminate_);
     EXPECT_EQ(ProgramDir, programDir_);
-    EXPECT_EQ(MailDir, programDir_ + "/mail_12_14_26 13_15_02");
+    EXPECT_EQ(MailDir, programDir_ + "/mail_14.12.2026 13_15_02");
     EXPECT_EQ(IniDir, programDir_ + "/Ini_Dir");
-    EXPECT_EQ(MailFolders(programDir_), std::vector<std::string>{"mail_12_14_26 13_15_02"});
+    // The mail folder waits for the first message stored.
+    EXPECT_EQ(MailFolders(programDir_), std::vector<std::string>{});
     ASSERT_TRUE(fs::is_regular_file(Ini("Hosts.txt")));
     ASSERT_TRUE(fs::is_regular_file(Ini("Logins.txt")));
     EXPECT_EQ(fs::file_size(Ini("Hosts.txt")), 0u);
@@ -156,7 +180,7 @@ TEST_F(StartUpTest, FirstRunMakesFoldersAndEmptyListsWithOneMessage) {
     EXPECT_EQ(user_.Text, "");
 }
 
-TEST_F(StartUpTest, SecondRunIsSilentMakesANewMailFolderAndShowsTheFirstEntries) {
+TEST_F(StartUpTest, SecondRunIsSilentNamesANewMailFolderAndShowsTheFirstEntries) {
     Run(start_);
     WriteFile(Ini("Hosts.txt"), "pop.b.ru\r\nPOP.A.ru\r\n");
     WriteFile(Ini("Logins.txt"), "zed\r\nAnna\r\n");
@@ -165,8 +189,8 @@ TEST_F(StartUpTest, SecondRunIsSilentMakesANewMailFolderAndShowsTheFirstEntries)
 
     EXPECT_TRUE(dialogs_.Shown.empty());
     EXPECT_FALSE(terminate_);
-    EXPECT_EQ(MailFolders(programDir_),
-              (std::vector<std::string>{"mail_12_14_26 13_15_02", "mail_12_14_26 13_16_07"}));
+    EXPECT_EQ(MailDir, programDir_ + "/mail_14.12.2026 13_16_07");
+    EXPECT_EQ(MailFolders(programDir_), std::vector<std::string>{});
     EXPECT_EQ(Entries(host_), (std::vector<std::string>{"POP.A.ru", "pop.b.ru"}));
     EXPECT_EQ(host_.Text, "POP.A.ru");
     EXPECT_EQ(Entries(user_), (std::vector<std::string>{"Anna", "zed"}));
@@ -224,16 +248,15 @@ TEST_F(StartUpTest, UnwritableProgramAndDataFoldersShowEveryMessageInOrderAndEnd
         SCOPED_TRACE(dir);
         Run(start_, dir);
 
-        const std::string mailDir = dataFolder + "/mail_12_14_26 13_15_02";
+        const std::string mailDir = dataFolder + "/mail_14.12.2026 13_15_02";
         const std::string iniDir = dataFolder + "/Ini_Dir";
-        ASSERT_EQ(dialogs_.Shown.size(), 4u);
-        EXPECT_EQ(dialogs_.Shown[0], "message: Создайте папку " + mailDir);
-        EXPECT_EQ(dialogs_.Shown[1], "message: Создайте папку " + iniDir);
-        EXPECT_EQ(dialogs_.Shown[2], "message: создаю hosts.txt");
+        ASSERT_EQ(dialogs_.Shown.size(), 3u);
+        EXPECT_EQ(dialogs_.Shown[0], "message: Создайте папку " + iniDir);
+        EXPECT_EQ(dialogs_.Shown[1], "message: создаю hosts.txt");
         // The standard error box names the file and the system's reason.
         const std::string errorStart = "error: Не могу создать файл \"" + iniDir + "/Hosts.txt\". ";
-        EXPECT_EQ(dialogs_.Shown[3].substr(0, errorStart.size()), errorStart);
-        EXPECT_GT(dialogs_.Shown[3].size(), errorStart.size());
+        EXPECT_EQ(dialogs_.Shown[2].substr(0, errorStart.size()), errorStart);
+        EXPECT_GT(dialogs_.Shown[2].size(), errorStart.size());
         EXPECT_TRUE(terminate_);
         EXPECT_FALSE(fs::exists(mailDir));
         // The boxes keep what the dialog has built in.
@@ -289,14 +312,13 @@ TEST_F(StartUpTest, ExistingIniDirIsKeptAndAMissingHostsIsCreatedWithTheMessage)
     EXPECT_EQ(fs::file_size(Ini("Hosts.txt")), 0u);
     EXPECT_EQ(user_.Text, "u");
     // Same second: the run shares the first run's mail folder.
-    EXPECT_EQ(MailFolders(programDir_).size(), 1u);
+    EXPECT_EQ(MailDir, programDir_ + "/mail_14.12.2026 13_15_02");
 }
 
 TEST_F(StartUpTest, StartAtMidnightLeavesTheTimeOut) {
     Run(LocalTime(2026, 12, 14, 0, 0, 0));
 
-    EXPECT_EQ(MailDir, programDir_ + "/mail_12_14_26");
-    EXPECT_EQ(MailFolders(programDir_), std::vector<std::string>{"mail_12_14_26"});
+    EXPECT_EQ(MailDir, programDir_ + "/mail_14.12.2026");
 }
 
 TEST_F(StartUpTest, WindowsCyrillicProgramFolderIsUtf8OnDisk) {
@@ -309,7 +331,7 @@ TEST_F(StartUpTest, WindowsCyrillicProgramFolderIsUtf8OnDisk) {
     EXPECT_EQ(ProgramDir, cp1251Dir);
     EXPECT_EQ(IniDir, cp1251Dir + "/Ini_Dir");
     EXPECT_TRUE(fs::is_regular_file(utf8Dir + "/Ini_Dir/Hosts.txt"));
-    EXPECT_EQ(MailFolders(utf8Dir), std::vector<std::string>{"mail_12_14_26 13_15_02"});
+    EXPECT_EQ(MailDir, cp1251Dir + "/mail_14.12.2026 13_15_02");
 }
 
 TEST(JoinPathTest, OneSeparatorBetweenFolderAndName) {

@@ -80,7 +80,7 @@ TEST(UserDataFolderTest, FollowsTheXdgBaseDirectoryRules) {
 class WorkingFoldersTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        // The folder names below are those of the C library's default formats.
+        // Folder names follow no locale; the C library's formats here.
         std::setlocale(LC_TIME, "C");
         root_ = folder_.Path() + "/Пользователь";
         ASSERT_TRUE(fs::create_directory(root_));
@@ -100,8 +100,9 @@ class WorkingFoldersTest : public ::testing::Test {
     void ExpectFirstRunIn(const std::string& programDir, const std::string& base) {
         EXPECT_EQ(ProgramDir, Utf8ToCp1251(programDir));
         EXPECT_EQ(IniDir, Utf8ToCp1251(base + "/Ini_Dir"));
-        EXPECT_EQ(MailDir, Utf8ToCp1251(base + "/mail_12_14_26 13_15_02"));
-        EXPECT_TRUE(fs::is_directory(base + "/mail_12_14_26 13_15_02"));
+        EXPECT_EQ(MailDir, Utf8ToCp1251(base + "/mail_14.12.2026 13_15_02"));
+        // Made by the first message stored, not at start.
+        EXPECT_FALSE(fs::exists(base + "/mail_14.12.2026 13_15_02"));
         EXPECT_TRUE(fs::is_regular_file(base + "/Ini_Dir/Hosts.txt"));
         EXPECT_TRUE(fs::is_regular_file(base + "/Ini_Dir/Logins.txt"));
         EXPECT_EQ(dialogs_.Shown, std::vector<std::string>{"message: создаю hosts.txt"});
@@ -228,7 +229,7 @@ TEST_F(WorkingFoldersTest, WithoutXdgDataHomeTheDataFolderIsMadeInTheHomeFolder)
     TStartUp(dialogs_, [this] { return start_ + 60; }).FormCreate(Utf8ToCp1251(programDir), host, user);
     EXPECT_TRUE(dialogs_.Shown.empty());
     EXPECT_EQ(host.Text, "pop.example.org");
-    EXPECT_TRUE(fs::is_directory(home + "/.local/share/varnok/mail_12_14_26 13_16_02"));
+    EXPECT_EQ(MailDir, Utf8ToCp1251(home + "/.local/share/varnok/mail_14.12.2026 13_16_02"));
 }
 
 TEST_F(WorkingFoldersTest, ProgramHelpFileBesideTheProgramFirstThenTheInstallations) {

@@ -290,8 +290,9 @@ TEST_F(FormsTest, StartUpThatCannotMakeTheFoldersKeepsTheBuiltInBoxes) {
     form2_->FormCreate(folder.Path() + "/file/prog");
 
     EXPECT_TRUE(form2_->TerminateRequested());
-    ASSERT_EQ(dialogs_.Shown.size(), 4u);
-    EXPECT_EQ(dialogs_.Shown[2], "message: создаю hosts.txt");
+    // The settings folder, the list file; the mail folder waits for a message.
+    ASSERT_EQ(dialogs_.Shown.size(), 3u);
+    EXPECT_EQ(dialogs_.Shown[1], "message: создаю hosts.txt");
     EXPECT_EQ(Items(form2_->ComboHost), (QStringList{"127.0.0.1", "localhost", "pop.yandex.ru"}));
     EXPECT_EQ(form2_->ComboHost->currentText(), "localhost");
     EXPECT_EQ(form2_->ComboUser->currentText(), "myuser");

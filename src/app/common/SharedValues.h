@@ -11,7 +11,7 @@ namespace varnok {
 extern std::string ProgramDir;
 // The working folder (WorkingFolder: ProgramDir when the program may write
 // there, else the user's data folder) + "/mail_" + the start-time text: every
-// stored message goes below it.
+// stored message goes below it, and the first one makes it.
 extern std::string MailDir;
 // The working folder + "/Ini_Dir": the server and user lists.
 extern std::string IniDir;

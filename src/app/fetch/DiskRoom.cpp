@@ -6,7 +6,10 @@
 #include "app/fetch/FetchStatus.h"
 #include "platform/Cp1251.h"
 #include "platform/DiskSpace.h"
+#include "platform/FileUtils.h"
 #include "platform/StrUtils.h"
+
+#include <filesystem>
 
 namespace varnok {
 
@@ -24,10 +27,17 @@ std::string MegabytesDown(int64_t bytes) {
 
 } // namespace
 
+std::string MailDiskFolder() {
+    const std::string mailDir = Cp1251ToUtf8(MailDir);
+    if (DirectoryExists(mailDir))
+        return mailDir;
+    return std::filesystem::path(mailDir).parent_path().string();
+}
+
 std::string NoRoomFor(int number, int64_t size, const TFreeBytes& freeBytes) {
     if (size < 0)
         return {};
-    for (const std::string& folder : {Cp1251ToUtf8(MailDir), TemporaryFolder()}) {
+    for (const std::string& folder : {MailDiskFolder(), TemporaryFolder()}) {
         const int64_t free = freeBytes(folder);
         if (free < 0 || free >= size)
             continue;

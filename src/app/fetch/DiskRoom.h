@@ -18,8 +18,13 @@ namespace varnok {
 // known.
 using TFreeBytes = std::function<int64_t(const std::string& folder)>;
 
+// The folder whose disk the messages are stored on (UTF-8): the mail folder
+// (MailDir), or the folder it is to be made in until the first message
+// stored makes it.
+[[nodiscard]] std::string MailDiskFolder();
+
 // Empty when message `number` of `size` bytes fits in the mail folder
-// (MailDir) and the temporary folder, or when its size or the room is not
+// (MailDiskFolder) and the temporary folder, or when its size or the room is not
 // known; else why not, for the user (Windows-1251): which folder, how much
 // the message needs and how much is free.
 [[nodiscard]] std::string NoRoomFor(int number, int64_t size, const TFreeBytes& freeBytes);

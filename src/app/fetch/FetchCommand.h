@@ -160,7 +160,9 @@ class TFetchCommand {
     // failure reads and drops the replies still due (or closes the
     // connection), so the session is in step for the next command. While the
     // messages come, the window's status bar shows which one of how many and
-    // how much of it has arrived (FetchProgressText).
+    // how much of it has arrived (FetchProgressText); once it ends, however
+    // it ends, the bar shows again what it showed before, or with Seen the
+    // count of new messages left (NewMessagesText), less those stored now.
     bool btnCheckedClick();
 
     // RETR commands on their way ahead of the current row at most.
@@ -170,7 +172,7 @@ class TFetchCommand {
     // for deletion: empty when it is, else the system's reason (Windows-1251).
     // Tests put their own in.
     std::function<std::string()> FlushStoredFiles = [] {
-        return Utf8ToCp1251(FlushFileSystem(Cp1251ToUtf8(MailDir)));
+        return Utf8ToCp1251(FlushFileSystem(MailDiskFolder()));
     };
     // The room on the mail folder's and the temporary folder's disks,
     // looked at before the first message the listing gave a size for, and

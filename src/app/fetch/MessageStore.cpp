@@ -18,6 +18,8 @@
 #include "platform/WorkFolder.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <unistd.h>
 #include <utility>
 
 namespace varnok {
@@ -81,13 +83,30 @@ void TMessageStore::DiscardWorkFolder() noexcept {
     if (!workFolder_)
         return;
     workFolder_ = false;
-    (void)SetCurrentDir(Cp1251ToUtf8(MailDir));
+    const std::string mailDir = Cp1251ToUtf8(MailDir);
+    (void)SetCurrentDir(mailDir);
     (void)RemoveTree(PathOnDisk(folder_));
+    // A mail folder made for this message goes with it while it holds
+    // nothing else; the current folder is then the one it was made in.
+    if (madeMailDir_ && ::rmdir(mailDir.c_str()) == 0)
+        (void)SetCurrentDir(std::filesystem::path(mailDir).parent_path().string());
 }
 
 void TMessageStore::MakeFolder(const std::string& baseName) {
     baseName_ = baseName;
-    folder_ = FromDisk(CreateWorkFolder(Cp1251ToUtf8(MailDir)));
+    // The run's mail folder is made with the first message stored into it:
+    // a run that stores nothing leaves no empty one behind.
+    const std::string mailDir = Cp1251ToUtf8(MailDir);
+    if (!DirectoryExists(mailDir)) {
+        if (CreateDir(mailDir)) {
+            madeMailDir_ = true;
+        } else {
+            const int error = errno;
+            if (!DirectoryExists(mailDir))
+                throw EInOutError("Не могу создать папку \"" + mailDir + "\". " + SystemErrorText(error));
+        }
+    }
+    folder_ = FromDisk(CreateWorkFolder(mailDir));
     workFolder_ = true;
     if (!SetCurrentDir(PathOnDisk(folder_)))
         throw EInOutError(PathOnDisk(folder_) + ": " + SystemErrorText(errno));

@@ -47,7 +47,9 @@ class TMessageStore {
     TMessageStore& operator=(const TMessageStore&) = delete;
 
     // The work folder for the message, made and made current; `baseName` is
-    // the name it is to have (MessageFolderBaseName).
+    // the name it is to have (MessageFolderBaseName). The mail folder is made
+    // first when it is not there yet (the run's first message), and goes
+    // again when this message is not stored and left it empty.
     void MakeFolder(const std::string& baseName);
     // The end of the message: when everything was written, the work folder
     // takes its name (a collision name when taken, the fallback folder when
@@ -110,7 +112,8 @@ class TMessageStore {
     const TTextTarget texts_;
     std::string baseName_;
     std::string folder_;
-    bool workFolder_ = false; // folder_ is the work folder, still ours to remove
+    bool workFolder_ = false;  // folder_ is the work folder, still ours to remove
+    bool madeMailDir_ = false; // the mail folder was made for this message
     std::vector<std::string> files_;
     std::string shortfall_;
 };

@@ -4,8 +4,6 @@
 
 #include "platform/Cp1251.h"
 
-#include <langinfo.h>
-
 namespace varnok {
 
 namespace {
@@ -39,7 +37,7 @@ std::string FormatStartTime(const std::tm& localTime, const std::string& dateFor
 std::string StartTimeText(std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
-    return FormatStartTime(local, nl_langinfo(D_FMT), nl_langinfo(T_FMT));
+    return FormatStartTime(local, "%d.%m.%Y", "%H:%M:%S");
 }
 
 } // namespace varnok

@@ -124,7 +124,7 @@ void TStartUp::FormCreate(const std::string& programDir, TComboBoxContent& hostB
     MailDir = JoinPath(workingFolder, "mail_" + ReplaceBadChars(StartTimeText(clock_()), '_'));
     IniDir = JoinPath(workingFolder, "Ini_Dir");
 
-    MakeFolder(MailDir);
+    // The mail folder waits for the first message the fetch stores in it.
     MakeFolder(IniDir);
     try {
         LoadLists(hostBox, userBox);

@@ -57,7 +57,8 @@ class TStartUp {
 
     // The connection dialog's creation handler. Sets ProgramDir to programDir
     // (Windows-1251) and MailDir and IniDir below WorkingFolder(programDir),
-    // makes the mail and settings folders, makes sure Hosts.txt and
+    // makes the settings folder (the mail folder is made by the first
+    // message stored, see TMessageStore), makes sure Hosts.txt and
     // Logins.txt exist and loads them into the boxes. Every failure is shown
     // through the dialogs; a list failure skips the remaining steps and
     // leaves the unloaded boxes as they were.
