@@ -18,6 +18,8 @@ run_packages=(
   libgsasl-dev qtkeychain-qt6-dev
   # QtKeychain reaches the Secret Service through libsecret, loaded at run time.
   libsecret-1-0
+  # Qt's own texts in Russian (the standard buttons), loaded at start-up.
+  qt6-translations-l10n
   dovecot-core dovecot-pop3d
 )
 test_packages=(

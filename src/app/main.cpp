@@ -7,13 +7,13 @@
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/MailboxForm.h"
 #include "app/forms/QtPasswordStore.h"
+#include "app/forms/QtTranslations.h"
 #include "app/forms/QtUserDialogs.h"
 #include "platform/Cp1251.h"
 #include "platform/FileUtils.h"
 #include "reception/PartDecoderRegistry.h"
 
 #include <QApplication>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -27,12 +27,13 @@ int main(int argc, char* argv[]) {
             return 0;
         }
     }
-    // The mail folder's name uses the user's regional date and time formats.
-    std::setlocale(LC_TIME, "");
     // MIME before UUE: the order decides who claims a line.
     RegisterMessageDecoders();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnok"));
+    // The standard buttons ("Отмена") and Qt's other texts in Russian,
+    // as the rest of the windows; in English when the system lacks them.
+    InstallQtTranslations(app);
     // Ties the windows to the installed desktop entry (its icon and name in
     // the task bar, Wayland's application id).
     QGuiApplication::setDesktopFileName(QStringLiteral(VARNOK_APP_ID));

@@ -3,6 +3,7 @@
 // The Qt message, confirmation, error and input boxes, answered by a timer
 // that acts on the box once it is open.
 
+#include "app/forms/QtTranslations.h"
 #include "app/forms/QtUserDialogs.h"
 #include "gui/QtTestApp.h"
 #include "platform/Cp1251.h"
@@ -75,6 +76,29 @@ TEST(QtUserDialogsTest, MessageErrorAndConfirmationBoxes) {
         EXPECT_EQ(seen.icon, QMessageBox::Question);
         EXPECT_EQ(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
     }
+}
+
+// With Qt's translations the question box's buttons speak Russian, as the
+// question does; without them Cancel said "Cancel".
+TEST(QtUserDialogsTest, StandardButtonsInRussianOnceQtsTranslationsAreLoaded) {
+    QTranslator* translator = InstallQtTranslations(*QCoreApplication::instance());
+    ASSERT_NE(translator, nullptr) << "no qtbase_ru.qm in " << QtTranslationsFolder().toStdString()
+                                   << " (Debian: qt6-translations-l10n)";
+    TQtUserDialogs dialogs;
+    QString cancel;
+    WhenOpen<QMessageBox>([&](QMessageBox* box) {
+        cancel = box->button(QMessageBox::Cancel)->text();
+        box->button(QMessageBox::Cancel)->click();
+    });
+
+    EXPECT_FALSE(dialogs.Confirm(Utf8ToCp1251("Закрыть сетевое соединение и форму?")));
+
+    // Qt's Russian keeps "OK" as it is.
+    EXPECT_EQ(cancel.toStdString(), "Отмена");
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    // A folder without them leaves Qt's English texts, and the program runs.
+    EXPECT_EQ(InstallQtTranslations(*QCoreApplication::instance(), QStringLiteral("/nonexistent")), nullptr);
 }
 
 TEST(QtUserDialogsTest, InputBoxGivesTheTextAfterOkAndTheDefaultAfterCancel) {

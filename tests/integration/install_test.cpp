@@ -279,15 +279,9 @@ TEST_F(InstallTest, InstalledVarnokKeepsItsFoldersInTheUserDataFolderAndFindsIts
         Start({bin + "/varnok"},
               {"QT_QPA_PLATFORM=offscreen", "XDG_DATA_HOME=" + user.Path() + "/data", "HOME=" + user.Path()},
               {}, -1);
-    // Start-up makes the folders before its first message box, which then waits.
-    auto madeFolders = [&] {
-        if (!fs::is_directory(dataFolder + "/Ini_Dir"))
-            return false;
-        for (const auto& entry : fs::directory_iterator(dataFolder))
-            if (entry.path().filename().string().rfind("mail_", 0) == 0)
-                return true;
-        return false;
-    };
+    // Start-up makes the settings folder before its first message box, which
+    // then waits; the mail folder waits for the first message stored.
+    auto madeFolders = [&] { return fs::is_directory(dataFolder + "/Ini_Dir"); };
     int status = 0;
     bool exited = false;
     WaitUntil(
@@ -303,6 +297,9 @@ TEST_F(InstallTest, InstalledVarnokKeepsItsFoldersInTheUserDataFolderAndFindsIts
     }
 
     EXPECT_TRUE(madeFolders());
+    for (const auto& entry : fs::directory_iterator(dataFolder))
+        EXPECT_NE(entry.path().filename().string().rfind("mail_", 0), 0u)
+            << "a mail folder before any message";
     EXPECT_EQ(fs::status(dataFolder).permissions() & fs::perms::all, fs::perms::owner_all);
     // Nothing is written beside the installed program.
     std::set<std::string> programs = {"varnok", "varnok-cli"};
@@ -327,6 +324,8 @@ TEST_F(InstallTest, DebianPackageDependsOnTheLibrariesTheProgramsLink) {
     EXPECT_NE(info.output.find("libc6"), std::string::npos) << info.output;
     if (kWithGui) {
         EXPECT_NE(info.output.find("libqt6widgets6"), std::string::npos) << info.output;
+        // Qt's Russian texts, which no library links.
+        EXPECT_NE(info.output.find("qt6-translations-l10n"), std::string::npos) << info.output;
     }
     EXPECT_EQ(info.output.find("dovecot"), std::string::npos) << info.output;
 
