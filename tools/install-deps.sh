@@ -28,6 +28,8 @@ test_packages=(
   clang libclang-rt-14-dev clang-tidy clang-format
   dpkg-dev file desktop-file-utils appstream
   dbus-daemon dbus-bin gnome-keyring libsecret-tools
+  # The sources the tests make a Russian and an American locale from.
+  locales
 )
 case "$what" in
   run) packages=("${run_packages[@]}") ;;

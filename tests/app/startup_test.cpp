@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -109,6 +111,18 @@ TEST(StartTimeTest, ShortDateBlankLongTimeWithoutTimeAtMidnight) {
 // user's regional formats: those of the C library gave 12_18_26, an American
 // or a German locale other orders and separators again.
 TEST(StartTimeTest, DayMonthYearAndTimeWhateverTheLocale) {
+    // Where the system has none but C, the locales compared with are made
+    // for this test from the system's sources.
+    TTempFolder made;
+    std::optional<TScopedEnvironment> madeLocales;
+    if (std::setlocale(LC_TIME, "ru_RU.UTF-8") == nullptr) {
+        for (const char* name : {"ru_RU", "en_US"}) {
+            const std::string command = std::string("localedef -i ") + name + " -f UTF-8 '" + made.Path() +
+                                        "/" + name + ".UTF-8' >/dev/null 2>&1";
+            EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        }
+        madeLocales.emplace("LOCPATH", made.Path());
+    }
     const std::string saved = std::setlocale(LC_TIME, nullptr);
     const std::time_t afternoon = LocalTime(2026, 12, 18, 14, 5, 9);
     const std::time_t midnight = LocalTime(2026, 12, 18, 0, 0, 0);
@@ -125,8 +139,7 @@ TEST(StartTimeTest, DayMonthYearAndTimeWhateverTheLocale) {
         EXPECT_EQ(StartTimeText(midnight), "18.12.2026");
     }
     std::setlocale(LC_TIME, saved.c_str());
-    if (others.empty())
-        GTEST_SKIP() << "no locale but C installed to compare with";
+    EXPECT_FALSE(others.empty()) << "no locale but C to compare with";
 }
 
 class StartUpTest : public ::testing::Test {

@@ -28,7 +28,7 @@ std::string MegabytesDown(int64_t bytes) {
 } // namespace
 
 std::string MailDiskFolder() {
-    const std::string mailDir = Cp1251ToUtf8(MailDir);
+    std::string mailDir = Cp1251ToUtf8(MailDir);
     if (DirectoryExists(mailDir))
         return mailDir;
     return std::filesystem::path(mailDir).parent_path().string();
