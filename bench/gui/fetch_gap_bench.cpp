@@ -26,7 +26,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -100,11 +99,11 @@ double FetchOnce(bool serviceFromReceives, const std::string& mailDir, std::stri
 
     // Once the mailbox window shows: tick the message and press the button.
     std::function<void()> fetchWhenShown = [&] {
-        if (!form1.isVisible()) {
+        if (!form1.isVisible() || form1.Listing()) {
             QTimer::singleShot(10, &form1, fetchWhenShown);
             return;
         }
-        form1.viewZAgl->item(0, 0)->setCheckState(Qt::Checked);
+        form1.SetRowTicked(0, true);
         fetching = true;
         turns.push_back(TClock::now());
         form1.btnChecked->click();

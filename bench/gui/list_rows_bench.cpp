@@ -8,7 +8,7 @@
 #include "app/forms/MailboxForm.h"
 
 #include <QApplication>
-#include <QTableWidget>
+#include <QTableView>
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -54,7 +54,7 @@ void BM_FillHiddenList(benchmark::State& state) {
     const auto rows = MakeRows(static_cast<int>(state.range(0)));
     for (auto _ : state)
         Fill(form, rows);
-    if (form.viewZAgl->rowCount() != state.range(0))
+    if (form.viewZAgl->model()->rowCount() != state.range(0))
         state.SkipWithError("wrong row count");
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));

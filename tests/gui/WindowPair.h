@@ -3,8 +3,8 @@
 #pragma once
 // The connection dialog and the mailbox window, made and wired as the program
 // makes them, for the window tests; and the connect button pressed with typed
-// fields, with a step that runs once the mailbox window shows (the press
-// returns only after that window has closed).
+// fields, with a step that runs once the mailbox window shows its whole list
+// (the press returns only after that window has closed).
 
 #include "app/ScriptedDialogs.h"
 #include "app/common/SharedValues.h"
@@ -81,8 +81,9 @@ class TWindowPair {
 
   private:
     void RunWhenShown() {
-        if (!Mailbox->isVisible()) {
-            // Not shown yet, or never: look again while the press runs.
+        if (!Mailbox->isVisible() || Mailbox->Listing()) {
+            // Not shown yet, or never, or still filling: look again while
+            // the press runs.
             if (!pressDone_)
                 QTimer::singleShot(10, Mailbox.get(), [this] { RunWhenShown(); });
             return;

@@ -11,6 +11,7 @@
 #include "app/forms/QtText.h"
 #include "app/forms/WrapCheckBox.h"
 #include "app/seen/SeenRecord.h"
+#include "gui/ListViewRows.h"
 #include "gui/QtTestApp.h"
 #include "gui/WindowPair.h"
 #include "platform/Cp1251.h"
@@ -23,7 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -64,12 +65,11 @@ class FetchGuiTest : public TDovecotSuite {
     }
 
     void TickHighlightAndFetch() {
-        QTableWidget* list = form1_->viewZAgl;
-        list->item(0, 0)->setCheckState(Qt::Checked);
-        list->item(2, 0)->setCheckState(Qt::Checked);
+        QTableView* list = form1_->viewZAgl;
+        test::ViewTick(list, 0);
+        test::ViewTick(list, 2);
         for (int row : {1, 2})
-            list->selectionModel()->select(list->model()->index(row, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            test::ViewHighlight(list, row);
         form1_->cbSaveHeaders->setChecked(true);
         form1_->btnChecked->click();
     }
@@ -82,7 +82,7 @@ class FetchGuiTest : public TDovecotSuite {
         return entries;
     }
 
-    QImage RowIcon(int row) const { return form1_->viewZAgl->item(row, 0)->icon().pixmap(16, 16).toImage(); }
+    QImage RowIcon(int row) const { return test::ViewIcon(form1_->viewZAgl, row); }
     QImage ListIcon(int index) const { return form1_->ImageList1[index].pixmap(16, 16).toImage(); }
 
     TTempFolder temp_;
@@ -114,6 +114,36 @@ TEST_F(FetchGuiTest, StoresTickedRowsAndDeletesHighlightedOnesWhenTheSessionClos
     EXPECT_TRUE(WaitFor([] { return server_->Count() == 1; }, 5000)) << server_->Count();
 }
 
+// Sorted by a heading, the rows keep their ticks and highlights, and the
+// fetch stores and deletes by message number, whatever the view's order.
+TEST_F(FetchGuiTest, SortedListStoresAndDeletesTheMessagesMarked) {
+    dialogs_.ConfirmAnswers = {true};
+    TLines subjectsShown;
+    std::vector<bool> tickedShown;
+    windows_.Connect("127.0.0.1", server_->Port(), server_->User(), server_->Password(), [&] {
+        QTableView* list = form1_->viewZAgl;
+        const auto subject = static_cast<int>(TMessageColumn::Subject);
+        test::ClickHeading(list, subject);
+        // one, three, two: tick "one" and "two", highlight "three".
+        test::ViewTick(list, 0);
+        test::ViewTick(list, 2);
+        test::ViewHighlight(list, 1);
+        test::ClickHeading(list, subject);
+        for (int row = 0; row < 3; ++row) {
+            subjectsShown.push_back(test::ViewText(list, row, subject).toStdString());
+            tickedShown.push_back(test::ViewTicked(list, row));
+        }
+        form1_->btnChecked->click();
+    });
+    EXPECT_EQ(subjectsShown, (TLines{"two", "three", "one"}));
+    EXPECT_EQ(tickedShown, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(TreeOfFolder(),
+              (TLines{"_OT_a@example.org_O_one_DATE_", "_OT_a@example.org_O_one_DATE_/Body.txt",
+                      "_OT_a@example.org_O_two_DATE_", "_OT_a@example.org_O_two_DATE_/Body.txt"}));
+    // Message 3 ("three") goes once the session closes.
+    EXPECT_TRUE(WaitFor([] { return server_->Count() == 2; }, 5000)) << server_->Count();
+}
+
 // The window records what it stored: at the next connect those rows show
 // the stored icon from the start.
 TEST_F(FetchGuiTest, RowsStoredInOneSessionShowAsStoredInTheNext) {
@@ -135,7 +165,7 @@ TEST_F(FetchGuiTest, RowsStoredInOneSessionShowAsStoredInTheNext) {
     std::vector<bool> storedIcons;
     std::string status;
     windows_.Connect("127.0.0.1", server_->Port(), server_->User(), server_->Password(), [&] {
-        for (int row = 0; row < form1_->viewZAgl->rowCount(); ++row)
+        for (int row = 0; row < form1_->viewZAgl->model()->rowCount(); ++row)
             storedIcons.push_back(RowIcon(row) == ListIcon(ImageFetched));
         status = Cp1251ToUtf8(FromQString(form1_->StatusBar1->currentMessage()));
         form1_->reject();

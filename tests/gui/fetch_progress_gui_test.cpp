@@ -10,6 +10,7 @@
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/MailboxForm.h"
 #include "app/forms/QtText.h"
+#include "gui/ListViewRows.h"
 #include "gui/QtTestApp.h"
 #include "gui/WindowPair.h"
 #include "platform/Cp1251.h"
@@ -21,7 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -62,7 +63,7 @@ class FetchProgressGuiTest : public ::testing::Test {
         });
         sampler.start(5);
         windows_.Connect("127.0.0.1", server_.Port(), "me", "pw", [this] {
-            form1_->viewZAgl->item(0, 0)->setCheckState(Qt::Checked);
+            test::ViewTick(form1_->viewZAgl, 0);
             form1_->btnChecked->click();
         });
     }

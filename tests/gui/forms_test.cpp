@@ -12,6 +12,7 @@
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/MailboxForm.h"
 #include "app/forms/WrapCheckBox.h"
+#include "gui/ListViewRows.h"
 #include "gui/QtTestApp.h"
 #include "gui/WindowPair.h"
 #include "support/ScopedEnvironment.h"
@@ -27,7 +28,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include <clocale>
@@ -365,13 +366,13 @@ TEST_F(FormsTest, MailboxWindowControls) {
 }
 
 TEST_F(FormsTest, MessageListColumnsAndIcons) {
-    QTableWidget* list = form1_->viewZAgl;
+    QTableView* list = form1_->viewZAgl;
     const char* const columns[] = {"От кого:", "Кому:", "Subject:", "Дата:", "Объем:", "Content-Type"};
-    ASSERT_EQ(list->columnCount(), 6);
+    ASSERT_EQ(list->model()->columnCount(), 6);
     int widths = 0;
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(list->horizontalHeaderItem(i)->text(), columns[i]);
+        EXPECT_EQ(list->model()->headerData(i, Qt::Horizontal).toString(), columns[i]);
         EXPECT_GT(list->columnWidth(i), 0);
         widths += list->columnWidth(i);
     }
@@ -395,14 +396,14 @@ TEST_F(FormsTest, MessageListColumnsAndIcons) {
     // highlighted at once.
     const int first = form1_->AddRow({"from", "to", "subject", "date", "123", "text/plain"}, 0);
     const int second = form1_->AddRow({"Вася 🎉"}, 1);
-    EXPECT_EQ(list->item(first, 0)->flags() & Qt::ItemIsUserCheckable, Qt::ItemIsUserCheckable);
+    EXPECT_EQ(test::ViewCell(list, first, 0).flags() & Qt::ItemIsUserCheckable, Qt::ItemIsUserCheckable);
     EXPECT_FALSE(form1_->RowChecked(first));
-    list->item(first, 0)->setCheckState(Qt::Checked);
+    test::ViewTick(list, first);
     EXPECT_TRUE(form1_->RowChecked(first));
-    EXPECT_EQ(list->item(second, 0)->text(), "Вася 🎉");
-    EXPECT_EQ(list->item(first, 5)->text(), "text/plain");
-    EXPECT_EQ(list->item(first, 0)->icon().pixmap(16, 16).toImage(), mail);
-    EXPECT_EQ(list->item(second, 0)->icon().pixmap(16, 16).toImage(), box);
+    EXPECT_EQ(test::ViewText(list, second, 0), "Вася 🎉");
+    EXPECT_EQ(test::ViewText(list, first, 5), "text/plain");
+    EXPECT_EQ(test::ViewIcon(list, first), mail);
+    EXPECT_EQ(test::ViewIcon(list, second), box);
     list->selectRow(first);
     list->selectionModel()->select(list->model()->index(second, 0),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);

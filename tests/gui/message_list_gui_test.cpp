@@ -8,6 +8,7 @@
 #include "app/forms/MailboxForm.h"
 #include "app/forms/QtText.h"
 #include "app/seen/SeenRecord.h"
+#include "gui/ListViewRows.h"
 #include "gui/QtTestApp.h"
 #include "gui/WindowPair.h"
 #include "platform/Cp1251.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTableWidget>
 #include <QTimer>
 
 #include <filesystem>
@@ -34,18 +34,6 @@ namespace varnok {
 namespace {
 
 using TLines = std::vector<std::string>;
-
-// The table's texts, a row per line, cells joined by " | ".
-TLines TableTexts(const QTableWidget* list) {
-    TLines rows;
-    for (int r = 0; r < list->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < list->columnCount(); ++c)
-            cells << (list->item(r, c) != nullptr ? list->item(r, c)->text() : QStringLiteral("<none>"));
-        rows.push_back(cells.join(QStringLiteral(" | ")).toStdString());
-    }
-    return rows;
-}
 
 class MessageListGuiTest : public ::testing::Test {
   protected:
@@ -72,7 +60,7 @@ class MessageListGuiTest : public ::testing::Test {
         server_.Start();
         windows_.Connect("127.0.0.1", server_.Port(), "me", "pw", [this] {
             shownModal_ = form1_->isModal();
-            rowsWhenShown_ = TableTexts(form1_->viewZAgl);
+            rowsWhenShown_ = test::ViewTexts(form1_->viewZAgl);
             form1_->reject();
         });
     }
@@ -131,18 +119,18 @@ TEST_F(MessageListGuiTest, ConnectFillsTheListAndShowsTheWindowModally) {
     };
     EXPECT_EQ(rowsWhenShown_, expected);
     // The rows stay after the window has closed.
-    EXPECT_EQ(TableTexts(form1_->viewZAgl), expected);
+    EXPECT_EQ(test::ViewTexts(form1_->viewZAgl), expected);
 
-    QTableWidget* list = form1_->viewZAgl;
-    ASSERT_EQ(list->columnCount(), 6);
+    QTableView* list = form1_->viewZAgl;
+    ASSERT_EQ(list->model()->columnCount(), 6);
     const char* captions[] = {"От кого:", "Кому:", "Subject:", "Дата:", "Объем:", "Content-Type"};
     for (int c = 0; c < 6; ++c)
-        EXPECT_EQ(list->horizontalHeaderItem(c)->text().toStdString(), captions[c]);
+        EXPECT_EQ(list->model()->headerData(c, Qt::Horizontal).toString().toStdString(), captions[c]);
     const QImage mail = form1_->ImageList1[0].pixmap(16, 16).toImage();
-    for (int r = 0; r < list->rowCount(); ++r) {
+    for (int r = 0; r < list->model()->rowCount(); ++r) {
         SCOPED_TRACE(r);
-        EXPECT_EQ(list->item(r, 0)->icon().pixmap(16, 16).toImage(), mail);
-        EXPECT_EQ(list->item(r, 0)->checkState(), Qt::Unchecked);
+        EXPECT_EQ(test::ViewIcon(list, r), mail);
+        EXPECT_FALSE(test::ViewTicked(list, r));
         EXPECT_FALSE(form1_->RowChecked(r));
     }
 }
@@ -167,12 +155,12 @@ TEST_F(MessageListGuiTest, RowsStoredBeforeShowTheStoredIconAndMarkNewTicksTheOt
     std::vector<bool> tickedAfterMarkNew;
     windows_.Connect("127.0.0.1", server_.Port(), "me", "pw", [&] {
         const QImage box = form1_->ImageList1[ImageFetched].pixmap(16, 16).toImage();
-        for (int r = 0; r < form1_->viewZAgl->rowCount(); ++r)
-            storedIcons.push_back(form1_->viewZAgl->item(r, 0)->icon().pixmap(16, 16).toImage() == box);
+        for (int r = 0; r < form1_->viewZAgl->model()->rowCount(); ++r)
+            storedIcons.push_back(test::ViewIcon(form1_->viewZAgl, r) == box);
         status = Cp1251ToUtf8(FromQString(form1_->StatusBar1->currentMessage()));
         form1_->SetRowTicked(0, true);
         form1_->N5->trigger();
-        for (int r = 0; r < form1_->viewZAgl->rowCount(); ++r)
+        for (int r = 0; r < form1_->viewZAgl->model()->rowCount(); ++r)
             tickedAfterMarkNew.push_back(form1_->RowChecked(r));
         form1_->reject();
     });
@@ -197,7 +185,7 @@ TEST_F(MessageListGuiTest, ErrorWhileListingShowsTheErrorBoxAndNoWindow) {
     EXPECT_EQ(dialogs_.Shown, TLines{"error: message 2 is gone\r\n"});
     EXPECT_FALSE(shownModal_.has_value()) << "the mailbox window was shown";
     EXPECT_FALSE(form1_->isVisible());
-    EXPECT_EQ(TableTexts(form1_->viewZAgl), TLines{" |  | kept |  | 10 | "});
+    EXPECT_EQ(test::ViewTexts(form1_->viewZAgl), TLines{" |  | kept |  | 10 | "});
     EXPECT_TRUE(form2_->IdPOP31().IsConnected());
 }
 

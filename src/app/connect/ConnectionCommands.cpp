@@ -261,12 +261,21 @@ void TConnectionCommands::Connect(TConnectResult& result) {
     result = ConnectAndCount([&list](int count) { list.SendFirstWindow(count); });
     if (result.Outcome != TConnectOutcome::Counted)
         return;
-    // The list afresh, then the window. An error of the header retrieval
-    // ends the command here, in the error box, with the window not shown.
+    // The list afresh, the window opening as the rows come. An error of the
+    // header retrieval ends the command here, in the error box, with the
+    // window closed again.
     rows.ClearMessageRows();
     list.SetSeen(seen_.get());
-    const bool whole = list.FillMessageList(result.Count);
+    mailbox_->BeginListing();
+    bool whole = false;
+    try {
+        whole = list.FillMessageList(result.Count);
+    } catch (...) {
+        mailbox_->ListingFailed();
+        throw;
+    }
     if (closing_) {
+        mailbox_->ListingFailed();
         result.Outcome = TConnectOutcome::Closed;
         return;
     }

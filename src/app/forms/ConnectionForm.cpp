@@ -211,8 +211,15 @@ void TForm2::SetMailboxWindow(TMailboxWindow* mailbox) {
     commands_->SetMailboxWindow(mailbox != nullptr ? &mailbox_ : nullptr);
 }
 
+void TForm2::TMailboxBeforeOpening::BeginListing() {
+    form_.RememberLogin(TConnectOutcome::Counted);
+    form_.ShowBusy(false);
+    Window->BeginListing();
+}
+
 void TForm2::TMailboxBeforeOpening::OpenMailbox() {
     form_.RememberLogin(TConnectOutcome::Counted);
+    form_.ShowBusy(false);
     Window->OpenMailbox();
 }
 
@@ -261,8 +268,18 @@ void TForm2::RememberPasswordClicked() {
 
 void TForm2::ConnectClicked() {
     loginRemembered_ = false;
+    ShowBusy(true);
     const TConnectResult result = commands_->Button1Click();
+    ShowBusy(false);
     RememberLogin(result.Outcome);
+}
+
+void TForm2::ShowBusy(bool busy) {
+    Button1->setEnabled(!busy);
+    if (busy)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
 }
 
 void TForm2::RememberLogin(TConnectOutcome outcome) {

@@ -95,8 +95,10 @@ class TForm2 : public QDialog, private TConnectionFields {
     void RunListCommand(QComboBox* box, int& itemIndex, void (TListCommands::*command)(TComboBoxContent&));
 
     // The connect button: the command, then the password it logged in with
-    // kept when the check box asks for it.
+    // kept when the check box asks for it. Until the mailbox window opens or
+    // the command ends, the dialog shows it is busy and the button is off.
     void ConnectClicked();
+    void ShowBusy(bool busy);
     // The account the Host, Port and User texts name now.
     std::optional<TPasswordAccount> ShownAccount() const;
     // The Password box and the check box through a step of the keeper.
@@ -118,6 +120,8 @@ class TForm2 : public QDialog, private TConnectionFields {
         void SetHeading(const std::string& caption) override { Window->SetHeading(caption); }
         void SetStatusText(const std::string& text) override { Window->SetStatusText(text); }
         TMessageRowSink& MessageRows() override { return Window->MessageRows(); }
+        void BeginListing() override;
+        void ListingFailed() override { Window->ListingFailed(); }
         void OpenMailbox() override;
         TMailboxWindow* Window = nullptr;
 

@@ -4,24 +4,31 @@
 
 #include "app/common/ErrorText.h"
 #include "app/fetch/FetchSettings.h"
+#include "app/listing/WindowLayout.h"
 
 #include "app/forms/AnchorPanel.h"
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/FormLook.h"
 #include "app/forms/HelpWindow.h"
+#include "app/forms/MessageTableModel.h"
+#include "app/forms/MessageTableView.h"
 #include "app/forms/QtText.h"
 #include "app/forms/WrapCheckBox.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -31,19 +38,16 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr int listColumnDefaultWidth = 50;
-
 // The client area's designed height: room under the list for the log beside
 // the command and its three check boxes, and the status bar.
 constexpr int ClientHeight = 470;
 
-struct TColumn {
-    const char* Caption;
-    int Width;
-};
-constexpr TColumn listColumns[] = {
-    {"От кого:", 130}, {"Кому:", 130}, {"Subject:", 130}, {"Дата:", 70}, {"Объем:", 60}, {"Content-Type", 0},
-};
+// The columns' widths at first: wide enough for their headings, an address
+// and a date with its hour; Subject takes what the window has beyond them
+// (about 100 pixels at the designed size). Whatever is cut shows whole in
+// its tooltip, and the widths the user gives are remembered.
+constexpr int listColumnWidths[MessageColumnCount] = {110, 110, 0, 150, 55, 100};
+constexpr int subjectColumn = static_cast<int>(TMessageColumn::Subject);
 
 // A heading grows with its caption, in the font this system has, as an
 // auto-sized caption does; it never shrinks below its designed width.
@@ -102,7 +106,13 @@ TForm1::TForm1(TNetworkWait& networkWait, QWidget* parent)
     Label5->setGeometry(8, 0, 154, 20);
     GrowToCaption(Label5);
 
-    viewZAgl = new QTableWidget;
+    viewZAgl = new TMessageTableView;
+    MessageModel = new TMessageTableModel(viewZAgl);
+    viewZAgl->setModel(MessageModel);
+    showRowsTimer_ = new QTimer(this);
+    showRowsTimer_->setSingleShot(true);
+    showRowsTimer_->setInterval(0);
+    connect(showRowsTimer_, &QTimer::timeout, MessageModel, &TMessageTableModel::ShowAppended);
     viewZAgl->setObjectName(QStringLiteral("viewZAgl"));
     PaintFieldBackground(viewZAgl);
     ClientArea->Place(viewZAgl, QRect(4, 20, 646, 289),
@@ -172,6 +182,7 @@ void TForm1::FormCreate() {
     ImageList1.clear();
     ImageList1.append(QIcon(QStringLiteral(":/icons/ICONAMAIL.xpm")));
     ImageList1.append(QIcon(QStringLiteral(":/icons/ICONABOX.xpm")));
+    MessageModel->SetIcons(ImageList1);
     viewZAgl->setIconSize(QSize(16, 16));
 
     // Report style: one row per message, whole rows highlighted, several at once.
@@ -180,68 +191,65 @@ void TForm1::FormCreate() {
     viewZAgl->setEditTriggers(QAbstractItemView::NoEditTriggers);
     viewZAgl->setWordWrap(false);
     viewZAgl->verticalHeader()->setVisible(false);
+    // Every row one line high, without asking each row for its height.
+    viewZAgl->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     viewZAgl->verticalHeader()->setDefaultSectionSize(18);
 
+    // Columns the user resizes; Subject takes the rest of the width, so the
+    // list fills the window at any size.
     QHeaderView* header = viewZAgl->horizontalHeader();
-    header->setDefaultSectionSize(listColumnDefaultWidth);
     header->setStretchLastSection(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    viewZAgl->setColumnCount(static_cast<int>(std::size(listColumns)));
-    QStringList captions;
-    for (const TColumn& column : listColumns)
-        captions << QString::fromUtf8(column.Caption);
-    viewZAgl->setHorizontalHeaderLabels(captions);
-    for (int i = 0; i < viewZAgl->columnCount(); ++i)
-        if (listColumns[i].Width > 0)
-            viewZAgl->setColumnWidth(i, listColumns[i].Width);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionResizeMode(subjectColumn, QHeaderView::Stretch);
+    for (int i = 0; i < MessageColumnCount; ++i)
+        if (listColumnWidths[i] > 0)
+            viewZAgl->setColumnWidth(i, listColumnWidths[i]);
+
+    // A heading's click sorts by it, a second the other way, a third back
+    // to the server's order.
+    header->setSortIndicatorClearable(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    viewZAgl->setSortingEnabled(true);
 
     viewZAgl->setShowGrid(true);
     header->setVisible(true);
 }
 
 int TForm1::AddRow(const std::vector<std::string>& cells, int imageIndex) {
-    const int row = viewZAgl->rowCount();
-    viewZAgl->insertRow(row);
-    for (int column = 0; column < viewZAgl->columnCount(); ++column) {
-        const std::string text = column < static_cast<int>(cells.size()) ? cells[column] : std::string();
-        auto* item =
-            new QTableWidgetItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        if (column == 0) {
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
-        }
-        viewZAgl->setItem(row, column, item);
+    const int row = MessageModel->Append();
+    for (int column = 0; column < MessageColumnCount && column < static_cast<int>(cells.size()); ++column)
+        MessageModel->SetCell(row, static_cast<TMessageColumn>(column), cells[static_cast<size_t>(column)]);
+    MessageModel->SetImage(row, imageIndex);
+    // While a listing runs, rows join the view a batch at a time.
+    if (listing_) {
+        if (!showRowsTimer_->isActive())
+            showRowsTimer_->start();
+    } else {
+        MessageModel->ShowAppended();
     }
-    SetRowImage(row, imageIndex);
     return row;
 }
 
 void TForm1::SetRowImage(int row, int imageIndex) {
-    if (QTableWidgetItem* item = viewZAgl->item(row, 0)) {
-        item->setIcon(imageIndex >= 0 && imageIndex < ImageList1.size() ? ImageList1[imageIndex] : QIcon());
-        // The icon's index, for what the menu asks of the row.
-        item->setData(Qt::UserRole, imageIndex);
-    }
+    MessageModel->SetImage(row, imageIndex);
 }
 
 bool TForm1::RowShownStored(int row) const {
-    const QTableWidgetItem* item = viewZAgl->item(row, 0);
-    return item != nullptr && item->data(Qt::UserRole).toInt() == ImageFetched;
+    return MessageModel->Image(row) == ImageFetched;
 }
 
 void TForm1::SetRowTicked(int row, bool ticked) {
-    if (QTableWidgetItem* item = viewZAgl->item(row, 0))
-        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    MessageModel->SetTicked(row, ticked);
 }
 
 bool TForm1::RowChecked(int row) const {
-    const QTableWidgetItem* item = viewZAgl->item(row, 0);
-    return item != nullptr && item->checkState() == Qt::Checked;
+    return MessageModel->Ticked(row);
 }
 
 void TForm1::ClearMessageRows() {
-    viewZAgl->setRowCount(0);
+    showRowsTimer_->stop();
+    MessageModel->Clear();
 }
 
 int TForm1::AppendMessageRow() {
@@ -249,9 +257,7 @@ int TForm1::AppendMessageRow() {
 }
 
 void TForm1::SetMessageCell(int row, TMessageColumn column, const std::string& text) {
-    // The list's cells are UTF-8 (every character the sender wrote).
-    if (QTableWidgetItem* item = viewZAgl->item(row, static_cast<int>(column)))
-        item->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    MessageModel->SetCell(row, column, text);
 }
 
 void TForm1::SetMessageImage(int row, int imageIndex) {
@@ -289,18 +295,16 @@ void TForm1::btnCheckedClick() {
 }
 
 int TForm1::MessageRowCount() const {
-    return viewZAgl->rowCount();
+    return MessageModel->MessageRows();
 }
 
 bool TForm1::RowHighlighted(int row) const {
-    return viewZAgl->selectionModel()->isRowSelected(row, QModelIndex());
+    const int viewRow = MessageModel->ViewRowOf(row);
+    return viewRow >= 0 && viewZAgl->selectionModel()->isRowSelected(viewRow, QModelIndex());
 }
 
 int64_t TForm1::MessageSize(int row) const {
-    const QTableWidgetItem* item = viewZAgl->item(row, static_cast<int>(TMessageColumn::Size));
-    bool number = false;
-    const qint64 size = item != nullptr ? item->text().toLongLong(&number) : -1;
-    return number && size >= 0 ? size : -1;
+    return MessageModel->Size(row);
 }
 
 bool TForm1::SaveHeadersTicked() const {
@@ -319,6 +323,43 @@ void TForm1::LoadSettings(const std::string& iniDir) {
     settingsDir_.clear();
     cbSaveUtf8->setChecked(LoadFetchSettings(iniDir).TextsInUtf8);
     settingsDir_ = iniDir;
+    RestoreLayout();
+}
+
+void TForm1::RestoreLayout() {
+    const TWindowLayout layout = LoadWindowLayout(settingsDir_);
+    if (layout.Place) {
+        const TWindowPlace& p = *layout.Place;
+        const QRect frame(p.Left, p.Top, p.Width, p.Height);
+        // Only where a screen still shows it (a monitor may have gone since).
+        if (QGuiApplication::screenAt(frame.center()) != nullptr)
+            setGeometry(frame);
+    }
+    if (layout.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    if (layout.ColumnWidths)
+        for (int i = 0; i < MessageColumnCount; ++i)
+            if (i != subjectColumn && (*layout.ColumnWidths)[static_cast<size_t>(i)] > 0)
+                viewZAgl->setColumnWidth(i, (*layout.ColumnWidths)[static_cast<size_t>(i)]);
+}
+
+void TForm1::SaveLayout() {
+    if (settingsDir_.empty())
+        return;
+    TWindowLayout layout;
+    const QRect frame = isMaximized() ? normalGeometry() : geometry();
+    if (frame.isValid())
+        layout.Place = TWindowPlace{frame.x(), frame.y(), frame.width(), frame.height()};
+    layout.Maximized = isMaximized();
+    std::array<int, MessageColumnCount> widths{};
+    for (int i = 0; i < MessageColumnCount; ++i)
+        widths[static_cast<size_t>(i)] = viewZAgl->columnWidth(i);
+    layout.ColumnWidths = widths;
+    try {
+        SaveWindowLayout(settingsDir_, layout);
+    } catch (const std::exception& e) {
+        AddMemoLine(Utf8ToCp1251("Размеры окна не сохранены: ") + ErrorBoxText(e));
+    }
 }
 
 void TForm1::SaveSettings() {
@@ -344,8 +385,69 @@ void TForm1::CloseConnectionDialog() {
         Form2->close();
 }
 
+void TForm1::KeepAboveConnectionDialog() {
+    if (Form2 == nullptr)
+        return;
+    // Both native windows exist before the tie is made.
+    winId();
+    Form2->winId();
+    windowHandle()->setTransientParent(Form2->windowHandle());
+}
+
+void TForm1::BeginListing() {
+    listing_ = true;
+    closedWhileListing_ = false;
+    // Busy, but the list can be scrolled and ticked while the rows come.
+    setCursor(Qt::BusyCursor);
+    KeepAboveConnectionDialog();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm1::EndListing() {
+    listing_ = false;
+    showRowsTimer_->stop();
+    MessageModel->ShowAppended();
+    // Rows that came while the list was sorted went to its end.
+    MessageModel->SortAgain();
+    unsetCursor();
+}
+
+void TForm1::ListingFailed() {
+    EndListing();
+    if (isVisible())
+        done(QDialog::Rejected);
+    closedWhileListing_ = false;
+}
+
 void TForm1::OpenMailbox() {
+    const bool wasListing = listing_;
+    EndListing();
+    if (closedWhileListing_) {
+        closedWhileListing_ = false;
+        return;
+    }
+    if (!wasListing)
+        KeepAboveConnectionDialog();
     exec();
+}
+
+void TForm1::done(int result) {
+    if (listing_)
+        closedWhileListing_ = true;
+    if (isVisible())
+        SaveLayout();
+    QDialog::done(result);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 TMenuCommands& TForm1::MenuCommands() {
@@ -383,6 +485,10 @@ void TForm1::FormHelp() {
 void TForm1::ShowConnectionDialog() {
     if (Form2 == nullptr)
         return;
+    // The dialog takes input only once this modal window is closed; the
+    // session stays open, and the next connect replaces it.
+    if (isVisible())
+        done(QDialog::Rejected);
     Form2->show();
     Form2->raise();
     Form2->activateWindow();

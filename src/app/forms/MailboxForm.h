@@ -6,6 +6,7 @@
 
 #include "app/connect/NetworkWait.h"
 #include "app/fetch/FetchCommand.h"
+#include "app/forms/MessageTableView.h"
 #include "app/listing/MailboxWindow.h"
 #include "app/menu/MenuCommands.h"
 #include "platform/IdleHook.h"
@@ -23,13 +24,14 @@ class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
-class QTableWidget;
+class QTimer;
 class QVBoxLayout;
 
 namespace varnok {
 
 class TAnchorPanel;
 class THelpWindow;
+class TMessageTableModel;
 class TWrapCheckBox;
 
 class TForm1 : public QDialog,
@@ -48,13 +50,15 @@ class TForm1 : public QDialog,
 
     // The list's icons, columns, grid lines and header.
     void FormCreate();
-    // The remembered choices (FetchSettings.h) from the settings folder
-    // (Windows-1251); the check boxes that hold one keep it there when
-    // changed. Without it, nothing is remembered.
+    // The remembered choices (FetchSettings.h) and the window's place and
+    // column widths (WindowLayout.h) from the settings folder (Windows-1251);
+    // the check boxes that hold one keep it there when changed, the layout
+    // is kept whenever the window closes. Without it, nothing is remembered.
     void LoadSettings(const std::string& iniDir);
 
-    // List rows: the cells in column order (UTF-8); the first carries
-    // the row's check box (unticked) and its icon from ImageList1.
+    // List rows, in the listing's order whatever order the view shows them
+    // in: the cells in column order (UTF-8); the first carries the row's
+    // check box (unticked) and its icon from ImageList1.
     int AddRow(const std::vector<std::string>& cells, int imageIndex);
     void SetRowImage(int row, int imageIndex);
     bool RowChecked(int row) const;
@@ -68,7 +72,16 @@ class TForm1 : public QDialog,
     void SetStatusText(const std::string& text) override;
     std::string StatusText() const override;
     TMessageRowSink& MessageRows() override { return *this; }
+    // Shown, modally, as soon as the count is known; the rows join the view
+    // a batch at each turn of the event loop.
+    void BeginListing() override;
+    void ListingFailed() override;
     void OpenMailbox() override;
+    // Whatever closes the window (the close box, Escape, a command) ends
+    // here: its layout is kept, and a listing still running stops.
+    void done(int result) override;
+    // The window is open for a listing that has not ended yet.
+    [[nodiscard]] bool Listing() const { return listing_; }
 
     // The listing's rows in viewZAgl; a new row has its check box but no
     // texts and no icon yet.
@@ -76,6 +89,7 @@ class TForm1 : public QDialog,
     int AppendMessageRow() override;
     void SetMessageCell(int row, TMessageColumn column, const std::string& text) override;
     void SetMessageImage(int row, int imageIndex) override;
+    [[nodiscard]] bool ListingCancelled() const override { return closedWhileListing_; }
 
     // The fetch button: stores the ticked messages, deletes the highlighted
     // ones, and closes the window however the command ends. Refused while a
@@ -105,7 +119,8 @@ class TForm1 : public QDialog,
     // F1 in any control of the window.
     void FormHelp();
     TMenuCommands& MenuCommands();
-    // Form2 shown and brought to the front.
+    // This window closed (its session stays open) and Form2 brought to the
+    // front, where it takes input again.
     void ShowConnectionDialog() override;
     // Closes this window and Form2; the application's event loop ends.
     void EndApplication() override;
@@ -124,7 +139,9 @@ class TForm1 : public QDialog,
     // Everything below the menu: 651 x 433 at design size.
     TAnchorPanel* ClientArea;
     QLabel* Label5;
-    QTableWidget* viewZAgl;
+    TMessageTableView* viewZAgl;
+    // The rows viewZAgl shows.
+    TMessageTableModel* MessageModel;
     QPlainTextEdit* Memo2;
     QPushButton* btnChecked;
     TWrapCheckBox* cbSaveHeaders;
@@ -137,13 +154,30 @@ class TForm1 : public QDialog,
     // Null until help is first asked for.
     THelpWindow* HelpWindow = nullptr;
 
+  protected:
+    // Escape goes the way of the close box.
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     // Keeps the remembered choices in the settings folder, if there is one.
     void SaveSettings();
+    void SaveLayout();
+    void RestoreLayout();
+    // The listing is over (done, failed or cancelled): the rows all in view,
+    // in the order the user chose, the cursor back.
+    void EndListing();
+    // The session's window stays above the connection dialog: a window
+    // manager that keeps new windows from taking the focus may otherwise map
+    // it behind the dialog, which the modal window then blocks.
+    void KeepAboveConnectionDialog();
 
     TNetworkWait& networkWait_;
     std::string settingsDir_;
     TMenuCommands menuCommands_;
+    // Brings the rows appended since its last turn into view.
+    QTimer* showRowsTimer_;
+    bool listing_ = false;
+    bool closedWhileListing_ = false;
 };
 
 // The application-wide reference to the mailbox window.

@@ -25,8 +25,14 @@ class TMailboxWindow {
     virtual void SetStatusText(const std::string& text) = 0;
     // The message list (viewZAgl).
     virtual TMessageRowSink& MessageRows() = 0;
-    // Opens the window over the connection dialog, modally; returns when it
-    // has closed again.
+    // The rows are about to come: a window that shows them as they come
+    // opens here, over the connection dialog, modally.
+    virtual void BeginListing() {}
+    // The listing ended in an error: the window opened for it closes again.
+    virtual void ListingFailed() {}
+    // The listing is done: opens the window over the connection dialog,
+    // modally, if it is not open yet; returns when it has closed again (at
+    // once when the user closed it while the rows came).
     virtual void OpenMailbox() = 0;
 };
 

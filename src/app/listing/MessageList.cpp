@@ -68,6 +68,10 @@ bool TMessageList::FillRows(int count) {
     // One message object serves every message.
     TIdMessage message;
     for (int number = 1; number <= count; ++number) {
+        if (rows_.ListingCancelled()) {
+            pop3_.DropPendingReplies();
+            return false;
+        }
         SendAhead(next_, count);
         message.Clear();
         pop3_.RetrieveMsgHeader(number, message);

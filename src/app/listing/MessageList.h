@@ -29,7 +29,8 @@ class TMessageList {
     // the last one incomplete. Errors of the header retrieval (a refused TOP,
     // a lost connection, a header that the message object cannot take) pass
     // to the caller, again keeping the rows so far. True when every message
-    // got a complete row. When the session pipelines, the commands of the
+    // got a complete row. A listing the rows' window cancels stops before
+    // the next message, quietly, with false. When the session pipelines, the commands of the
     // next messages go out ahead, at most ListingWindow at a time, and the
     // replies are read in turn; however the listing ends early, the replies
     // still due are read and dropped (or the connection closed), so the

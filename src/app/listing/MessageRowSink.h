@@ -29,6 +29,9 @@ class TMessageRowSink {
     virtual int AppendMessageRow() = 0;
     virtual void SetMessageCell(int row, TMessageColumn column, const std::string& text) = 0;
     virtual void SetMessageImage(int row, int imageIndex) = 0;
+    // The user has closed the list while it was being filled: the listing
+    // stops before its next message.
+    [[nodiscard]] virtual bool ListingCancelled() const { return false; }
 };
 
 } // namespace varnok
