@@ -38,6 +38,9 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
+// How long a network wait goes at most before the windows are serviced.
+constexpr int WindowServiceSliceMs = 50;
+
 // The client area's designed height: room under the list for the log beside
 // the command and its three check boxes, and the status bar.
 constexpr int ClientHeight = 470;
@@ -174,6 +177,13 @@ TForm1::TForm1(TNetworkWait& networkWait, QWidget* parent)
 
     IdAntiFreeze1 = std::make_unique<TIdAntiFreeze>(
         [&networkWait] { networkWait.ProcessEvents([] { QCoreApplication::processEvents(); }); });
+    // A server that thinks for a second (a STAT over a mailbox of 100,000
+    // messages) must not leave the windows without an answer for more than
+    // the 100 ms a user takes as instant: the waits are serviced in slices of
+    // half that (the connect's steps follow), and a stream of replies every
+    // 30 ms, which leaves room for the rows they bring to be shown.
+    IdAntiFreeze1->IdleTimeOut = WindowServiceSliceMs;
+    IdAntiFreeze1->DataIdleTimeOut = WindowServiceSliceMs * 3 / 5;
 }
 
 TForm1::~TForm1() = default;
