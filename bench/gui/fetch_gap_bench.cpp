@@ -13,7 +13,6 @@
 // is); 0: only after read waits that found no data, for comparison.
 
 #include "app/common/SharedValues.h"
-#include "app/common/UserDialogs.h"
 #include "app/connect/NetworkWait.h"
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/MailboxForm.h"
@@ -21,6 +20,8 @@
 #include "reception/PartDecoderRegistry.h"
 #include "reception/ReceptionTestSupport.h"
 #include "support/DovecotServer.h"
+
+#include "QuietDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,18 +45,6 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 constexpr size_t kAttachmentBytes = 100u * 1000 * 1000;
-
-// Nobody to answer: the close query after the fetch keeps the session.
-class TQuietDialogs : public TUserDialogs {
-  public:
-    std::vector<std::string> Shown;
-    void ShowMessage(const std::string& text) override { Shown.push_back(text); }
-    bool Confirm(const std::string&) override { return false; }
-    void ShowError(const std::string& text) override { Shown.push_back(text); }
-    std::string InputBox(const std::string&, const std::string&, const std::string& defaultText) override {
-        return defaultText;
-    }
-};
 
 // Started on first use, stopped when the program ends.
 struct TServer {

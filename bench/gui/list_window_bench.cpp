@@ -13,11 +13,12 @@
 // process's peak resident memory in MB. bench/gui/list_window.sh runs it
 // beside `varnok-cli list` of the same mailbox.
 
-#include "app/common/UserDialogs.h"
 #include "app/connect/NetworkWait.h"
 #include "app/forms/ConnectionForm.h"
 #include "app/forms/MailboxForm.h"
 #include "app/forms/MessageTableModel.h"
+
+#include "QuietDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,17 +39,6 @@ using namespace varnok;
 namespace {
 
 using TClock = std::chrono::steady_clock;
-
-class TQuietDialogs : public TUserDialogs {
-  public:
-    std::vector<std::string> Shown;
-    void ShowMessage(const std::string& text) override { Shown.push_back(text); }
-    bool Confirm(const std::string&) override { return false; }
-    void ShowError(const std::string& text) override { Shown.push_back(text); }
-    std::string InputBox(const std::string&, const std::string&, const std::string& defaultText) override {
-        return defaultText;
-    }
-};
 
 double Ms(TClock::time_point from, TClock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();

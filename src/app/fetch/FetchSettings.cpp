@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/fetch/FetchSettings.h"
 
+#include "app/common/SettingLines.h"
+
 #include "platform/Cp1251.h"
 #include "platform/Exceptions.h"
 #include "platform/FileUtils.h"
@@ -19,24 +21,12 @@ std::string SettingsPath(const std::string& iniDir) {
 } // namespace
 
 TFetchSettings LoadFetchSettings(const std::string& iniDir) {
+    // None kept yet, or not readable: the window starts as the program is
+    // installed.
     TFetchSettings settings;
-    TStringList lines;
-    try {
-        lines.SetText(ReadWholeFile(SettingsPath(iniDir)));
-    } catch (const Exception&) {
-        // None kept yet, or not readable: the window starts as the program
-        // is installed.
-        return settings;
-    }
-    for (const std::string& line : lines.Lines()) {
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        const std::string name = Trim(std::string_view(line).substr(0, equals));
-        const std::string value = Trim(std::string_view(line).substr(equals + 1));
+    for (const auto& [name, value] : ReadSettingLines(SettingsPath(iniDir)))
         if (SameText(name, "utf8"))
             settings.TextsInUtf8 = SameText(value, "yes");
-    }
     return settings;
 }
 

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/listing/WindowLayout.h"
 
+#include "app/common/SettingLines.h"
+
 #include "platform/Cp1251.h"
 #include "platform/Exceptions.h"
 #include "platform/FileUtils.h"
@@ -57,18 +59,7 @@ std::string JoinNumbers(std::initializer_list<int> numbers) {
 
 TWindowLayout LoadWindowLayout(const std::string& iniDir) {
     TWindowLayout layout;
-    TStringList lines;
-    try {
-        lines.SetText(ReadWholeFile(LayoutPath(iniDir)));
-    } catch (const Exception&) {
-        return layout;
-    }
-    for (const std::string& line : lines.Lines()) {
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        const std::string name = Trim(std::string_view(line).substr(0, equals));
-        const std::string value = Trim(std::string_view(line).substr(equals + 1));
+    for (const auto& [name, value] : ReadSettingLines(LayoutPath(iniDir))) {
         if (SameText(name, "window")) {
             const auto n = ReadNumbers(value, 4, -MaxWindowCoordinate, MaxWindowCoordinate);
             if (n && (*n)[2] >= 1 && (*n)[2] <= MaxWindowExtent && (*n)[3] >= 1 && (*n)[3] <= MaxWindowExtent)
