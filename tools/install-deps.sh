@@ -16,6 +16,8 @@ run_packages=(
   qt6-base-dev libgl-dev
   libssl-dev openssl ca-certificates
   libgsasl-dev qtkeychain-qt6-dev
+  # OAuth2 sign-in: HTTPS to the token endpoints, their JSON replies.
+  libcurl4-openssl-dev nlohmann-json3-dev
   # QtKeychain reaches the Secret Service through libsecret, loaded at run time.
   libsecret-1-0
   # Qt's own texts in Russian (the standard buttons), loaded at start-up.
@@ -30,6 +32,8 @@ test_packages=(
   dbus-daemon dbus-bin gnome-keyring libsecret-tools
   # The sources the tests make a Russian and an American locale from.
   locales
+  # The tests' OAuth2 authorization server.
+  python3-oauthlib
 )
 case "$what" in
   run) packages=("${run_packages[@]}") ;;
