@@ -3,11 +3,13 @@
 # SPDX-License-Identifier: MIT
 # Checks that every #include "folder/File.h" in src/ runs down the layer
 # order, never up. Layers, lowest first:
-#   platform < decode < message < reception < pop3 < app < forms | cli
+#   platform < decode < message < reception < pop3 | oauth < app < forms | cli
 # and inside app, a folder a concern:
 #   app/common < app/seen < app/listing < app/connect | app/fetch | app/lists < app/menu
 # A file may include its own layer and the ones below it; layers shown side
-# by side ("|") stand on the same floor and include none of each other. The
+# by side ("|") stand on the same floor and include none of each other: the
+# OAuth2 sign-in (oauth) stands beside the POP3 client and includes platform
+# only, the one library its CMakeLists links. The
 # windows (src/app/forms, with the window program's src/app/main.cpp) and the
 # command-line program (src/cli) both sit on top of app. Every other source
 # of app lives in one of its folders. An include must name its folder
@@ -24,11 +26,11 @@ git ls-files --cached --others --exclude-standard -z -- 'src/*.cpp' 'src/*.h' |
   xargs -0 -r awk '
     BEGIN {
       rank["platform"] = 1; rank["decode"] = 2; rank["message"] = 3; rank["reception"] = 4
-      rank["pop3"] = 5
+      rank["pop3"] = 5; rank["oauth"] = 5
       rank["app/common"] = 6; rank["app/seen"] = 7; rank["app/listing"] = 8
       rank["app/connect"] = 9; rank["app/fetch"] = 9; rank["app/lists"] = 9; rank["app/menu"] = 10
       rank["forms"] = 11; rank["cli"] = 11
-      order = "platform < decode < message < reception < pop3 < app/common < app/seen < app/listing" \
+      order = "platform < decode < message < reception < pop3 | oauth < app/common < app/seen < app/listing" \
               " < app/connect | app/fetch | app/lists < app/menu < forms | cli"
       bad = 0
     }
@@ -67,7 +69,10 @@ git ls-files --cached --others --exclude-standard -z -- 'src/*.cpp' 'src/*.h' |
         bad = 1
         next
       }
-      if (rank[theirs] > rank[mine]) {
+      if (mine == "oauth" && theirs != "oauth" && theirs != "platform") {
+        printf "%s:%d: oauth may not include %s (it uses platform only)\n", FILENAME, FNR, target
+        bad = 1
+      } else if (rank[theirs] > rank[mine]) {
         printf "%s:%d: %s may not include %s (%s is above it: %s)\n", FILENAME, FNR, mine, target, theirs, order
         bad = 1
       } else if (rank[theirs] == rank[mine] && theirs != mine) {

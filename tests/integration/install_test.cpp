@@ -173,11 +173,13 @@ TEST_F(InstallTest, FilesGoWhereTheSystemLooksForThem) {
     // The help file also without the window: by it varnok-cli knows it is installed.
     std::set<std::string> expected = {"bin/varnok-cli", "share/man/man1/varnok-cli.1.gz",
                                       "share/doc/varnok/copyright", "share/doc/varnok/changelog.gz",
-                                      "share/varnok/Varnok.hlp"};
+                                      "share/varnok/Varnok.hlp", "share/varnok/oauth2.conf"};
     if (kWithGui)
         expected.insert({"bin/varnok", "share/man/man1/varnok.1.gz", desktop, icon, metainfo});
     EXPECT_EQ(FilesBelow(prefix_), expected);
     EXPECT_EQ(ReadFile(Installed("share/doc/varnok/copyright")), ReadFile(VARNOK_SOURCE_DIR "/LICENSE"));
+    EXPECT_EQ(ReadFile(Installed("share/varnok/oauth2.conf")),
+              ReadFile(VARNOK_SOURCE_DIR "/packaging/oauth2.conf"));
     EXPECT_EQ(ReadFile(Installed("share/varnok/Varnok.hlp")),
               ReadFile(VARNOK_SOURCE_DIR "/src/app/Varnok.hlp"));
     if (!kWithGui)
@@ -332,7 +334,8 @@ TEST_F(InstallTest, DebianPackageDependsOnTheLibrariesTheProgramsLink) {
     const TResult contents = RunProgram({"/usr/bin/dpkg-deb", "--contents", deb});
     ASSERT_EQ(contents.status, 0) << contents.output;
     TLines wanted = {"./usr/bin/varnok-cli", "./usr/share/man/man1/varnok-cli.1.gz",
-                     "./usr/share/doc/varnok/copyright", "./usr/share/varnok/Varnok.hlp"};
+                     "./usr/share/doc/varnok/copyright", "./usr/share/varnok/Varnok.hlp",
+                     "./usr/share/varnok/oauth2.conf"};
     if (kWithGui)
         wanted.insert(wanted.end(), {"./usr/bin/varnok", "./usr/share/applications/" + kAppId + ".desktop"});
     for (const std::string& path : wanted)
