@@ -141,6 +141,25 @@ TEST_F(SignInTest, RefreshTokensRotateAndARefusalCarriesTheReason) {
     }
 }
 
+// The introspection a mail server asks (RFC 7662) knows the tokens issued.
+TEST_F(SignInTest, IntrospectionKnowsTheIssuedAccessTokens) {
+    const TTokenReply reply = SignIn(server_.Provider());
+    const struct {
+        std::string token, answer;
+    } cases[] = {
+        {reply.AccessToken,
+         R"({"active": true, "username": "testuser", "scope": "mail offline_access", "client_id": "varnok-test"})"},
+        {"not-issued", R"({"active": false})"},
+        {reply.RefreshToken, R"({"active": false})"},
+    };
+    for (const auto& c : cases) {
+        const TTokenClient::THttpReply answer =
+            client_.Post(server_.IntrospectionUrl(), {{"token", c.token}});
+        EXPECT_EQ(answer.Status, 200);
+        EXPECT_EQ(answer.Body, c.answer);
+    }
+}
+
 TEST_F(SignInTest, RefusalInTheBrowserEndsTheWaitWithTheReason) {
     ASSERT_EQ(server_.Command("deny-next The user refused."), "ok");
     try {
