@@ -55,6 +55,32 @@ std::string HttpAnswer(const std::string& status, const std::string& type, const
            "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
 }
 
+// The page the browser shows when the provider sent an error back.
+std::string FailurePage(const std::string& code, const std::string& reason) {
+    std::string page = "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">"
+                       "<title>Varnok</title></head>\n<body><h1>Вход не выполнен</h1>\n<p>";
+    page += HtmlEscape(code);
+    if (!reason.empty()) {
+        page += ": ";
+        page += HtmlEscape(reason);
+    }
+    page += "</p></body></html>\n";
+    return page;
+}
+
+// The message of that error: the user's own refusal, or the provider's.
+std::string RefusalText(const std::string& code, const std::string& reason) {
+    std::string text =
+        code == "access_denied" ? "Вход отклонен в браузере" : "Сервер входа вернул ошибку (" + code + ")";
+    if (reason.empty()) {
+        text += '.';
+    } else {
+        text += ": ";
+        text += reason;
+    }
+    return text;
+}
+
 // What one request asks; Stray when it is not the sign-in's.
 struct TVerdict {
     bool Stray = true;
@@ -245,17 +271,8 @@ std::string TLoopbackRedirect::WaitForCode(const std::string& state, int limitMs
             if (!verdict.Error.empty()) {
                 const std::string code = PrintableServerText(verdict.Error, 64);
                 const std::string reason = PrintableServerText(verdict.ErrorReason);
-                send(done.Fd,
-                     HttpAnswer("200 OK", "text/html",
-                                "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">"
-                                "<title>Varnok</title></head>\n<body><h1>Вход не выполнен</h1>\n<p>" +
-                                    HtmlEscape(code + (reason.empty() ? "" : ": " + reason)) +
-                                    "</p></body></html>\n"));
-                throw EOAuthGrantError(code, reason,
-                                       code == "access_denied" ? "Вход отклонен в браузере" +
-                                                                     (reason.empty() ? "." : ": " + reason)
-                                                               : "Сервер входа вернул ошибку (" + code + ")" +
-                                                                     (reason.empty() ? "." : ": " + reason));
+                send(done.Fd, HttpAnswer("200 OK", "text/html", FailurePage(code, reason)));
+                throw EOAuthGrantError(code, reason, RefusalText(code, reason));
             }
             send(done.Fd, HttpAnswer("200 OK", "text/html", successPage));
             return verdict.Code;

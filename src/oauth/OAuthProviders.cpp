@@ -272,7 +272,7 @@ const TOAuthProvider& TOAuthProviders::RequireClientId(std::string_view name) co
 
 std::string ShippedProvidersFile() {
     const std::string dir = ExecutableDir();
-    const std::string beside = dir + "/oauth2.conf";
+    std::string beside = dir + "/oauth2.conf";
     if (FileExists(beside))
         return beside;
     return ExtractFileDir(dir) + "/share/varnok/oauth2.conf";

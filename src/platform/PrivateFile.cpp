@@ -78,16 +78,27 @@ std::string WrittenByOthers(const std::string& real, const struct stat& file) {
 std::optional<std::string> ReadPrivateFile(const std::string& path, size_t maxSize,
                                            const TPrivateFileWords& words) {
     const std::string& what = words.What;
+    // "не могу <action> <what> <path>: <the system's reason>".
+    const auto failure = [&](const char* action, int error) {
+        std::string text = action;
+        text += ' ';
+        text += what;
+        text += ' ';
+        text += path;
+        text += ": ";
+        text += SystemErrorText(error);
+        return std::invalid_argument(text);
+    };
     // Not blocking on a FIFO in the file's place: it is refused below.
     const TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.Get() < 0) {
         if (errno == ENOENT)
             return std::nullopt;
-        throw std::invalid_argument("не могу открыть " + what + " " + path + ": " + SystemErrorText(errno));
+        throw failure("не могу открыть", errno);
     }
     struct stat file {};
     if (::fstat(fd.Get(), &file) != 0)
-        throw std::invalid_argument("не могу прочитать " + what + " " + path + ": " + SystemErrorText(errno));
+        throw failure("не могу прочитать", errno);
     if (!S_ISREG(file.st_mode))
         throw std::invalid_argument(what + " " + path + " - не обычный файл");
 
@@ -112,8 +123,7 @@ std::optional<std::string> ReadPrivateFile(const std::string& path, size_t maxSi
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw std::invalid_argument("не могу прочитать " + what + " " + path + ": " +
-                                        SystemErrorText(errno));
+            throw failure("не могу прочитать", errno);
         }
         text.append(buf, static_cast<size_t>(n));
     }
