@@ -171,9 +171,12 @@ TEST_F(InstallTest, FilesGoWhereTheSystemLooksForThem) {
     const std::string icon = "share/icons/hicolor/scalable/apps/" + kAppId + ".svg";
     const std::string metainfo = "share/metainfo/" + kAppId + ".metainfo.xml";
     // The help file also without the window: by it varnok-cli knows it is installed.
-    std::set<std::string> expected = {"bin/varnok-cli", "share/man/man1/varnok-cli.1.gz",
-                                      "share/doc/varnok/copyright", "share/doc/varnok/changelog.gz",
-                                      "share/varnok/Varnok.hlp", "share/varnok/oauth2.conf"};
+    std::set<std::string> expected = {"bin/varnok-cli",
+                                      "share/man/man1/varnok-cli.1.gz",
+                                      "share/doc/varnok/copyright",
+                                      "share/doc/varnok/changelog.gz",
+                                      "share/varnok/Varnok.hlp",
+                                      "share/varnok/oauth2.conf"};
     if (kWithGui)
         expected.insert({"bin/varnok", "share/man/man1/varnok.1.gz", desktop, icon, metainfo});
     EXPECT_EQ(FilesBelow(prefix_), expected);

@@ -36,22 +36,25 @@ std::string PostError(TTokenClient& client, const std::string& url) {
 TEST(TokenClientTest, HostileEndpointsEndWithAClearMessage) {
     TScriptServer server("hostile_token_server.py");
     ASSERT_NE(server.Port(), 0);
+    // Only the slow one runs into its limit; the others have time to spare
+    // on a busy machine.
     const struct {
         std::string path;
         std::string error;
+        int limitMs = 20000;
     } cases[] = {
         {"/ok", "(no error)"},
         {"/huge", "Ответ сервера входа " + server.Url("/huge") + " больше 64 КиБ."},
         {"/endless", "Ответ сервера входа " + server.Url("/endless") + " больше 64 КиБ."},
         {"/malformed", "Ответ " + server.Url("/malformed") + " не понят: это не объект JSON."},
-        {"/slow", "Сервер входа " + server.Url("/slow") + " не ответил за 700 мс."},
+        {"/slow", "Сервер входа " + server.Url("/slow") + " не ответил за 700 мс.", 700},
         {"/redirect",
          "Сервер входа " + server.Url("/redirect") +
              " ответил переадресацией (код 302); программа не идет по переадресациям с данными входа."},
     };
     for (const auto& c : cases) {
         TTokenClient client;
-        client.TimeLimitMs = 700;
+        client.TimeLimitMs = c.limitMs;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(PostError(client, server.Url(c.path)), c.error);
         // The slow server answers after 30 s: the limit, not the server, ended it.
