@@ -8,6 +8,7 @@
 #include "oauth/OAuthErrors.h"
 #include "oauth/TokenReply.h"
 
+#include <algorithm>
 #include <iterator>
 
 using namespace varnok;
@@ -53,7 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } catch (const EOAuthGrantError& e) {
         Check(status >= 400 && status < 500, "a refusal comes with a 4xx status", body);
-        Check(e.Code().size() <= 64 + 3, "the error code is cut", body);
+        // Cut at 64 characters (UTF-8: up to four bytes each) and "...".
+        const auto characters = std::count_if(e.Code().begin(), e.Code().end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        });
+        Check(characters <= 64 + 3, "the error code is cut", body);
         CheckMessage(e, body);
     } catch (const EOAuthError& e) {
         CheckMessage(e, body);
