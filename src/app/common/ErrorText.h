@@ -9,7 +9,8 @@
 namespace varnok {
 
 // The exception's whole message, NUL bytes included. File errors carry their
-// path as the file system spells it (UTF-8) and are converted.
+// path as the file system spells it (UTF-8) and are converted, as are the
+// OAuth2 sign-in's (UTF-8 throughout).
 [[nodiscard]] std::string ErrorBoxText(const std::exception& e);
 
 } // namespace varnok

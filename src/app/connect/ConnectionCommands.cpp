@@ -4,6 +4,7 @@
 
 #include "app/common/ErrorText.h"
 #include "app/listing/MessageList.h"
+#include "oauth/OAuthErrors.h"
 #include "platform/Cp1251.h"
 #include "platform/FileUtils.h"
 #include "platform/IdleHook.h"
@@ -100,7 +101,7 @@ TConnectResult TConnectionCommands::ConnectAndCount(const std::function<void(int
         return {TConnectOutcome::NotCounted, 0};
 
     if (!pop3.IsConnected()) {
-        try {
+        const auto open = [&] {
             if (tls_) {
                 OpenSecureSession(pop3, *tls_, dialogs_);
                 if (mailbox_ != nullptr) {
@@ -110,6 +111,19 @@ TConnectResult TConnectionCommands::ConnectAndCount(const std::function<void(int
             } else {
                 pop3.OpenSession();
             }
+        };
+        try {
+            try {
+                open();
+            } catch (const EIdLoginRefused&) {
+                if (pop3.Auth == TIdAuthKind::Password || !login_.RenewToken)
+                    throw;
+                // The session has closed; a new one with a new token.
+                pop3.Password = login_.RenewToken();
+                open();
+            }
+        } catch (const EOAuthError& e) {
+            dialogs_.ShowMessage(ErrorBoxText(e));
         } catch (const ETlsCertificateError&) {
             // The certificate's own box has said why.
         } catch (const ETlsError& e) {

@@ -9,6 +9,7 @@
 #include "platform/StringList.h"
 #include "pop3/Pop3Client.h"
 
+#include <functional>
 #include <string>
 
 namespace varnok {
@@ -24,6 +25,11 @@ struct TLoginSettings {
     // A peer on this machine's loopback sees nothing leave the machine: no
     // question for it.
     bool TrustLoopback = true;
+    // With a token login: a fresh access token when the server refuses the
+    // one given (it may be revoked or die before its expiry), tried once;
+    // its EOAuthError (a new sign-in needed) ends the login with its text.
+    // Empty: the refusal stands.
+    std::function<std::string()> RenewToken;
 };
 
 // The window's settings: a password, the question, its answers kept in the
