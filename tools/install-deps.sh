@@ -18,8 +18,9 @@ run_packages=(
   libgsasl-dev qtkeychain-qt6-dev
   # OAuth2 sign-in: HTTPS to the token endpoints, their JSON replies.
   libcurl4-openssl-dev nlohmann-json3-dev
-  # QtKeychain reaches the Secret Service through libsecret, loaded at run time.
-  libsecret-1-0
+  # QtKeychain reaches the Secret Service through libsecret, loaded at run
+  # time; varnok-cli keeps its OAuth2 refresh tokens there through libsecret.
+  libsecret-1-0 libsecret-1-dev
   # Qt's own texts in Russian (the standard buttons), loaded at start-up.
   qt6-translations-l10n
   dovecot-core dovecot-pop3d

@@ -15,8 +15,9 @@ namespace varnok {
 namespace {
 
 // The keys that take their command-line option's value.
-constexpr std::string_view optionKeys[] = {"host", "port",     "user",      "tls",
-                                           "auth", "mail-dir", "keep-days", "password-command"};
+constexpr std::string_view optionKeys[] = {"host",     "port",      "user",      "tls",
+                                           "auth",     "mail-dir",  "keep-days", "password-command",
+                                           "provider", "token-file"};
 
 std::string_view Trim(std::string_view text) {
     const size_t first = text.find_first_not_of(" \t");

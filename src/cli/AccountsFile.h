@@ -9,7 +9,8 @@
 //   host = pop.example.org
 //   password-command = pass show mail/work
 //
-// Keys: host, port, user, tls, auth, password-command, mail-dir, keep-days
+// Keys: host, port, user, tls, auth, password-command, mail-dir, keep-days,
+// provider, token-file
 // (each read as its command-line option reads it), headers, original and
 // utf8 (yes/no, true/false, 1/0). A value is the rest of the line after "=",
 // blanks around it dropped, never empty.

@@ -86,7 +86,8 @@ TIdAuthKind ParseAuth(const std::string& text) {
         return TIdAuthKind::XOAuth2;
     if (text == "oauthbearer")
         return TIdAuthKind::OAuthBearer;
-    throw std::invalid_argument("параметру --auth нужно одно из password, xoauth2, oauthbearer: " + text);
+    throw std::invalid_argument("параметру --auth нужно одно из password, oauth2, xoauth2, oauthbearer: " +
+                                text);
 }
 
 // An option that takes a value: its name, whether only fetch uses it, and
@@ -123,7 +124,23 @@ const TValueOption valueOptions[] = {
     {"--cafile", false, [](TCliOptions& o, const std::string& v) { o.CaFile = v; }},
     {"--fingerprint", false,
      [](TCliOptions& o, const std::string& v) { o.Fingerprint = ParseFingerprint(v); }},
-    {"--auth", false, [](TCliOptions& o, const std::string& v) { o.Auth = ParseAuth(v); }},
+    {"--auth", false,
+     [](TCliOptions& o, const std::string& v) {
+         o.OAuth2 = v == "oauth2";
+         o.Auth = o.OAuth2 ? TIdAuthKind::Password : ParseAuth(v);
+     }},
+    {"--provider", false,
+     [](TCliOptions& o, const std::string& v) {
+         if (v.empty())
+             throw std::invalid_argument("параметру --provider нужно имя провайдера");
+         o.Provider = v;
+     }},
+    {"--token-file", false,
+     [](TCliOptions& o, const std::string& v) {
+         if (v.empty())
+             throw std::invalid_argument("параметру --token-file нужен файл");
+         o.TokenFile = v;
+     }},
     {"--password-command", false,
      [](TCliOptions& o, const std::string& v) {
          if (v.empty())
@@ -148,7 +165,7 @@ const TValueOption* FindValueOption(std::string_view name) {
 
 bool IsFlag(const std::string& arg) {
     return arg == "--help" || arg == "-h" || arg == "--version" || arg == "--verbose" || arg == "-v" ||
-           arg == "--headers" || arg == "--original" || arg == "--utf8";
+           arg == "--headers" || arg == "--original" || arg == "--utf8" || arg == "--device";
 }
 
 // One item of the command line: an option with its value, a flag (no
@@ -234,7 +251,7 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args,
     for (const TArg& item : items) {
         if (item.Name.empty()) {
             if (options.Command.empty()) {
-                if (item.Value != "list" && item.Value != "fetch")
+                if (item.Value != "list" && item.Value != "fetch" && item.Value != "login")
                     throw std::invalid_argument("неизвестная команда: " + item.Value);
                 options.Command = item.Value;
             } else if (options.Command == "fetch" && !fetchListGiven) {
@@ -258,6 +275,8 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args,
         } else if (item.Name == "--utf8") {
             options.SaveUtf8 = true;
             fetchOnlyOption = item.Name;
+        } else if (item.Name == "--device") {
+            options.Device = true;
         } else if (item.Name != "--account") {
             const TValueOption& option = *FindValueOption(item.Name);
             option.Set(options, item.Value);
@@ -278,6 +297,8 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args,
         throw std::invalid_argument("не задан --user");
     if (options.Command != "fetch" && !fetchOnlyOption.empty())
         throw std::invalid_argument("параметр " + fetchOnlyOption + " - только для fetch");
+    if (options.Device && options.Command != "login")
+        throw std::invalid_argument("параметр --device - только для login");
     if (options.Command == "fetch" && (!mailDirGiven || options.MailDir.empty()))
         throw std::invalid_argument("не задан --mail-dir");
     return options;
@@ -313,6 +334,7 @@ TTlsSettings CliTlsSettings(const TCliOptions& options) {
 TLoginSettings CliLoginSettings(const TCliOptions& options) {
     TLoginSettings settings;
     settings.Auth = options.Auth;
+    settings.RenewToken = options.RenewToken;
     settings.CleartextAllowed = options.Tls == TTlsOption::None;
     // No CleartextFile: nobody is there to ask, and nothing is remembered.
     return settings;
@@ -338,7 +360,9 @@ std::string CliHelpText() {
                           [--timeout СЕКУНДЫ] [--reply-time СЕКУНДЫ]
                           [--max-message-size РАЗМЕР]
                           [--data-dir ПАПКА] [ПАРАМЕТРЫ TLS] [ПАРАМЕТРЫ ВХОДА] [СПИСОК]
-               varnok-cli list|fetch --account ИМЯ [ПАРАМЕТРЫ...]
+               varnok-cli login --host СЕРВЕР [--port ПОРТ] --user ИМЯ
+                          [--provider ИМЯ] [--device] [--token-file ФАЙЛ]
+               varnok-cli list|fetch|login --account ИМЯ [ПАРАМЕТРЫ...]
                varnok-cli --help | --version
 
 list  Перечисляет письма в ящике POP3 так же, как окно почтового ящика:
@@ -446,7 +470,21 @@ fetch Сохраняет письма так же, как кнопка "Полу
                   oauthbearer - вход с токеном доступа OAuth2 (SASL XOAUTH2
                   или OAUTHBEARER), который берется вместо пароля, например
                   из программы, выдающей свежий токен:
-                  --auth xoauth2 --password-command "ПРОГРАММА-ТОКЕНА"
+                  --auth xoauth2 --password-command "ПРОГРАММА-ТОКЕНА";
+                  oauth2 - вход через OAuth2 с токеном, сохраненным
+                  командой login (механизм - тот, что у провайдера)
+  --provider ИМЯ  раздел файла провайдеров OAuth2, если ни один не называет
+                  сервер в hosts
+  --token-file ФАЙЛ  хранить токены OAuth2 в ФАЙЛЕ (права 0600), а не в
+                  службе секретов (Secret Service)
+
+login  Вход через OAuth2 (Gmail, Microsoft 365): открывает страницу
+      провайдера в браузере ($BROWSER или xdg-open; адрес выводится и в
+      поток ошибок) и сохраняет токен обновления; --device - вход без
+      браузера: код и адрес выводятся, код вводится на любом устройстве.
+      Провайдеры и client-id - в ~/.config/varnok/oauth2.conf.
+      list и fetch с --auth oauth2 сами обновляют токен доступа и браузер
+      не открывают.
 
 Пароль берется из --password-command, иначе из переменной окружения
 VARNOK_PASSWORD. Если и она не задана, а стандартный ввод - терминал,
@@ -456,7 +494,8 @@ VARNOK_PASSWORD. Если и она не задана, а стандартный
 Файл учетных записей: $XDG_CONFIG_HOME/varnok/accounts (обычно
 ~/.config/varnok/accounts). Разделы [ИМЯ], строки "ключ = значение",
 комментарии - целые строки, начинающиеся с # или ;. Ключи host, port,
-user, tls, auth, password-command, mail-dir, keep-days принимают то же,
+user, tls, auth, password-command, mail-dir, keep-days, provider,
+token-file принимают то же,
 что одноименные параметры; headers, original и utf8 - yes или no
 (true/false, 1/0).
 Например:
@@ -486,6 +525,11 @@ user, tls, auth, password-command, mail-dir, keep-days принимают то �
      чтении заголовка или столбца; строки, прочитанные до ошибки, выведены,
      последняя - с пустыми полями, которые не удалось заполнить;
   2  ошибка в параметрах или в файле учетных записей, или нет пароля.
+
+С --auth oauth2 list и fetch завершаются с кодом 3, если нужен новый вход
+(токена нет или провайдер его отклонил: "Требуется повторный вход: ...");
+выполните varnok-cli login. Код возврата login: 0 - вход выполнен, токен
+сохранен; 1 - вход не удался; 2 - ошибка в параметрах или в файле провайдеров.
 )";
 }
 

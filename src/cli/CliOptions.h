@@ -17,7 +17,8 @@ namespace varnok {
 struct TAccount;
 
 struct TCliOptions {
-    // The command word ("list" or "fetch"); empty when only --help was asked for.
+    // The command word ("list", "fetch" or "login"); empty when only --help
+    // was asked for.
     std::string Command;
     std::string Host;
     // Kept as text: the connect command reads it as the window's port box.
@@ -70,6 +71,20 @@ struct TCliOptions {
     // --auth: a password, or an OAuth2 access token (in the password's
     // place) for XOAUTH2 or OAUTHBEARER.
     TIdAuthKind Auth = TIdAuthKind::Password;
+    // --auth oauth2: the token comes from the kept sign-in (varnok-cli
+    // login) and Auth becomes the provider's mechanism.
+    bool OAuth2 = false;
+    // --provider: the section of the OAuth2 providers file; empty: the one
+    // that serves Host.
+    std::string Provider;
+    // --token-file: the refresh tokens in this file (TTokenFile) instead of
+    // the Secret Service.
+    std::string TokenFile;
+    // login --device: the device grant instead of the browser.
+    bool Device = false;
+    // Set by the run for --auth oauth2, not by the command line: the
+    // connection's renewal of a refused token (TLoginSettings::RenewToken).
+    std::function<std::string()> RenewToken;
     // --account: the section of the accounts file the settings start from;
     // empty without one.
     std::string Account;

@@ -6,10 +6,14 @@
 #include "cli/CliOptions.h"
 #include "cli/FetchRun.h"
 #include "cli/ListCommand.h"
+#include "cli/OAuthLogin.h"
 #include "cli/PasswordPrompt.h"
+#include "cli/TerminalText.h"
+#include "oauth/OAuthErrors.h"
 #include "reception/PartDecoderRegistry.h"
 
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,9 +39,29 @@ int main(int argc, char** argv) {
         std::cout << "varnok-cli " VARNOK_VERSION "\n";
         return ExitListed;
     }
+    if (options.Command == "login")
+        return RunLogin(options, std::cerr);
     std::optional<std::string> password;
+    // Only `login` signs in: a run without a live sign-in stops with its own
+    // status, so a scheduled fetch never waits on a browser.
+    std::unique_ptr<TCliOAuth> oauth;
     try {
-        password = CliPassword(options);
+        if (options.OAuth2) {
+            oauth = std::make_unique<TCliOAuth>(options);
+            password = oauth->Prepare(options);
+        } else {
+            password = CliPassword(options);
+        }
+    } catch (const EOAuthSignInNeeded& e) {
+        std::cerr << "varnok-cli: " << TerminalTextFromUtf8(e.Message())
+                  << "\nvarnok-cli: " << TerminalTextFromUtf8(LoginHint(options)) << '\n';
+        return ExitSignInNeeded;
+    } catch (const EOAuthConfigError& e) {
+        std::cerr << "varnok-cli: " << TerminalTextFromUtf8(e.Message()) << '\n';
+        return ExitUsage;
+    } catch (const EOAuthError& e) {
+        std::cerr << "varnok-cli: " << TerminalTextFromUtf8(e.Message()) << '\n';
+        return ExitIncomplete;
     } catch (const std::runtime_error& e) {
         std::cerr << "varnok-cli: " << e.what() << '\n';
         return ExitUsage;
@@ -51,7 +75,12 @@ int main(int argc, char** argv) {
     if (options.DataDir.empty())
         options.DataDir = DefaultDataDir();
     RegisterMessageDecoders();
-    if (options.Command == "fetch")
-        return RunFetch(options, *password, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
-    return RunList(options, *password, std::cout, std::cerr);
+    const int status = options.Command == "fetch"
+                           ? RunFetch(options, *password, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1)
+                           : RunList(options, *password, std::cout, std::cerr);
+    if (oauth && oauth->SignInNeeded()) {
+        std::cerr << "varnok-cli: " << TerminalTextFromUtf8(LoginHint(options)) << '\n';
+        return ExitSignInNeeded;
+    }
+    return status;
 }

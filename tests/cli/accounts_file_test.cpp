@@ -109,7 +109,7 @@ TEST(AccountsFileTest, ReadsSectionsOrNamesTheLineAtFault) {
         {"an unknown TLS mode", "[a]\ntls = ssl\n", "",
          "acc, строка 2: параметру --tls нужно одно из auto, implicit, starttls, none: ssl"},
         {"an unknown login", "[a]\nauth = token\n", "",
-         "acc, строка 2: параметру --auth нужно одно из password, xoauth2, oauthbearer: token"},
+         "acc, строка 2: параметру --auth нужно одно из password, oauth2, xoauth2, oauthbearer: token"},
         {"days below zero", "[a]\nkeep-days = -1\n", "",
          "acc, строка 2: параметру --keep-days нужно число дней от 0 до 36500: -1"},
         {"neither yes nor no", "[a]\nheaders = maybe\n", "",

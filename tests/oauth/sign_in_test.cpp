@@ -153,10 +153,15 @@ TEST_F(SignInTest, IntrospectionKnowsTheIssuedAccessTokens) {
         {reply.RefreshToken, R"({"active": false})"},
     };
     for (const auto& c : cases) {
-        const TTokenClient::THttpReply answer =
-            client_.Post(server_.IntrospectionUrl(), {{"token", c.token}});
-        EXPECT_EQ(answer.Status, 200);
-        EXPECT_EQ(answer.Body, c.answer);
+        // As RFC 7662 shows it, and as Dovecot's oauth2 passdb sends it.
+        for (const TTokenClient::TForm& form :
+             {TTokenClient::TForm{{"token", c.token}},
+              TTokenClient::TForm{{"token", c.token}, {"client_id", ""}, {"client_secret", ""}}}) {
+            SCOPED_TRACE(form.size());
+            const TTokenClient::THttpReply answer = client_.Post(server_.IntrospectionUrl(), form);
+            EXPECT_EQ(answer.Status, 200);
+            EXPECT_EQ(answer.Body, c.answer);
+        }
     }
 }
 

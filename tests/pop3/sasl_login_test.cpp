@@ -302,6 +302,12 @@ TEST(SaslLoginTest, TokensGoOnOneLineOrAfterTheChallengeAndFailuresAreAnswered) 
         {"XOAUTH2, short token on the AUTH line", TIdAuthKind::XOAuth2, "tok", "+OK", ""},
         {"XOAUTH2, long token after the empty challenge", TIdAuthKind::XOAuth2, std::string(300, 't'), "+OK",
          ""},
+        // Microsoft's access tokens run past 1,500 characters: far past a
+        // 255-octet AUTH line, in one response line all the same.
+        {"XOAUTH2, Microsoft-length token after the empty challenge", TIdAuthKind::XOAuth2,
+         std::string(2100, 'M'), "+OK", ""},
+        {"XOAUTH2, Microsoft-length token refused", TIdAuthKind::XOAuth2, std::string(2100, 'M'),
+         "+ eyJzdGF0dXMiOiI0MDEiLCJzY2hlbWVzIjoiYmVhcmVyIn0=", ""},
         {"OAUTHBEARER on the AUTH line", TIdAuthKind::OAuthBearer, "tok", "+OK", ""},
         {"XOAUTH2 refused: an empty answer to the error", TIdAuthKind::XOAuth2, "tok",
          "+ eyJzdGF0dXMiOiJpbnZhbGlkX3Rva2VuIn0=", ""},

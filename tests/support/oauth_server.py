@@ -23,6 +23,8 @@ on standard output:
   device-slow-down <n>         ... the first n of them slow_down instead
   device-deny                  the device grant ends in access_denied
   expires-in <seconds>         lifetime of the access tokens issued next
+  refuse-introspections <n>    the next n introspections call any token
+                               inactive, as for one revoked early
   reset                        all of the above as the server started
   stats                        "ok <token requests> <device polls>"
 The server ends when standard input closes.
@@ -52,7 +54,7 @@ LOOPBACK_REDIRECT = re.compile(r"^http://127\.0\.0\.1:[0-9]{1,5}/$")
 
 lock = threading.Lock()
 DEFAULTS = {"fail_next_refresh": None, "deny_next": None, "device_pending": 2, "device_slow_down": 0,
-            "device_deny": False, "expires_in": 3600}
+            "device_deny": False, "expires_in": 3600, "refuse_introspections": 0}
 settings = dict(DEFAULTS)
 counts = {"token": 0, "device_polls": 0}
 
@@ -85,8 +87,9 @@ class Validator(RequestValidator):
         if client_id == PUBLIC:
             request.client = Client(PUBLIC)
             return True
-        # Introspection comes from the mail server, which is no client.
-        if client_id is None and urllib.parse.urlsplit(request.uri).path == "/introspect":
+        # Introspection comes from the mail server, which is no client
+        # (Dovecot's oauth2 passdb sends client_id and client_secret empty).
+        if not client_id and urllib.parse.urlsplit(request.uri).path == "/introspect":
             request.client = Client("mail-server")
             return True
         return False
@@ -180,6 +183,9 @@ class Validator(RequestValidator):
     def introspect_token(self, token, token_type_hint, request, *args, **kwargs):
         with lock:
             entry = self.access.get(token)
+            if settings["refuse_introspections"] > 0:
+                settings["refuse_introspections"] -= 1
+                entry = None
         if entry is None:
             return None
         return {"username": entry["user"], "scope": entry["scope"], "client_id": entry["client_id"]}
@@ -360,6 +366,8 @@ def command(line):
             settings["device_deny"] = True
         elif name == "expires-in":
             settings["expires_in"] = int(rest)
+        elif name == "refuse-introspections":
+            settings["refuse_introspections"] = int(rest)
         elif name == "reset":
             settings.update(DEFAULTS)
         elif name == "stats":
