@@ -67,7 +67,8 @@ TEST(CliLoginOptionsTest, RefusesAnUnknownMechanismAndAnEmptyCommand) {
         TArgs args;
         const char* message;
     } cases[] = {
-        {{"--auth", "XOAUTH2"}, "параметру --auth нужно одно из password, oauth2, xoauth2, oauthbearer: XOAUTH2"},
+        {{"--auth", "XOAUTH2"},
+         "параметру --auth нужно одно из password, oauth2, xoauth2, oauthbearer: XOAUTH2"},
         {{"--auth", "plain"}, "параметру --auth нужно одно из password, oauth2, xoauth2, oauthbearer: plain"},
         {{"--auth="}, "параметру --auth нужно одно из password, oauth2, xoauth2, oauthbearer: "},
         {{"--auth"}, "параметру --auth нужно значение"},

@@ -2,15 +2,22 @@
 // SPDX-License-Identifier: MIT
 // varnok-cli's OAuth2 options: the login command and its --device,
 // --auth oauth2, --provider and --token-file on the command line and in the
-// accounts file, the provider chosen for a host, and the token's account key.
+// accounts file, the provider chosen for a host, the token's account key, and
+// a token the server refuses renewed once for a second session.
 
+#include "app/connect/OAuthTokens.h"
 #include "cli/AccountsFile.h"
 #include "cli/CliOptions.h"
+#include "cli/ListCommand.h"
 #include "cli/OAuthLogin.h"
 #include "oauth/OAuthErrors.h"
+#include "pop3/SaslLogin.h"
+#include "support/OutputLines.h"
+#include "support/ScriptedPop3Server.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -136,6 +143,70 @@ TEST(CliOAuthOptionsTest, ProviderComesFromTheOptionOrTheHost) {
             EXPECT_EQ(c.chosen, nullptr) << e.Message();
             EXPECT_NE(e.Message().find(c.error), std::string::npos) << e.Message();
         }
+    }
+}
+
+TEST(CliOAuthOptionsTest, RefusedTokenIsRenewedOnceForASecondSession) {
+    const struct {
+        const char* what;
+        const char* renewed; // nullptr: the renewal finds the sign-in dead
+        bool acceptedAgain;
+        int status;
+        std::vector<std::string> err;
+    } cases[] = {
+        {"renewed and taken", "fresh", true, ExitListed, {"varnok-cli: Нет почты"}},
+        {"renewed and refused again: no third try",
+         "fresh",
+         false,
+         ExitIncomplete,
+         {"varnok-cli: Не могу подключиться к серверу: [AUTH] Invalid token",
+          "varnok-cli: Число писем неизвестно"}},
+        {"sign-in needed",
+         nullptr,
+         false,
+         ExitIncomplete,
+         {"varnok-cli: Требуется повторный вход: revoked", "varnok-cli: Число писем неизвестно"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TScriptedPop3Server server;
+        const auto auth = [&](const std::string& token) {
+            TSaslExchange exchange(TSaslMechanism::XOAuth2, "user", token, "127.0.0.1", server.Port());
+            return "AUTH XOAUTH2 " + *exchange.InitialResponse();
+        };
+        server.SendLine("+OK ready").Expect("CAPA").Send("+OK\r\nSASL XOAUTH2\r\n.\r\n");
+        server.Reply(auth("stale"), "-ERR [AUTH] Invalid token").Expect("QUIT");
+        if (c.renewed != nullptr) {
+            server.Accept().SendLine("+OK ready").Expect("CAPA").Send("+OK\r\nSASL XOAUTH2\r\n.\r\n");
+            if (c.acceptedAgain)
+                server.Reply(auth(c.renewed), "+OK")
+                    .Expect("CAPA")
+                    .Send("+OK\r\n.\r\n")
+                    .Reply("STAT", "+OK 0 0")
+                    .Reply("QUIT", "+OK");
+            else
+                server.Reply(auth(c.renewed), "-ERR [AUTH] Invalid token").Expect("QUIT");
+        }
+        server.Start();
+        TCliOptions options =
+            ParseCliOptions({"list", "--host", "127.0.0.1", "--port", std::to_string(server.Port()), "--user",
+                             "user", "--auth", "xoauth2"},
+                            NoAccount);
+        int renewals = 0;
+        options.RenewToken = [&]() -> std::string {
+            ++renewals;
+            if (c.renewed == nullptr)
+                throw EOAuthSignInNeeded("Требуется повторный вход: revoked", false);
+            return c.renewed;
+        };
+        std::ostringstream out, err;
+
+        EXPECT_EQ(RunList(options, "stale", out, err), c.status) << err.str();
+
+        EXPECT_EQ(renewals, 1);
+        EXPECT_EQ(OutputLines(err.str()), c.err);
+        EXPECT_TRUE(server.WaitDone());
+        EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
     }
 }
 
