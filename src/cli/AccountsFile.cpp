@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: MIT
 #include "cli/AccountsFile.h"
 
+#include "platform/IniText.h"
 #include "platform/PrivateFile.h"
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -18,13 +18,6 @@ namespace {
 constexpr std::string_view optionKeys[] = {"host",     "port",      "user",      "tls",
                                            "auth",     "mail-dir",  "keep-days", "password-command",
                                            "provider", "token-file"};
-
-std::string_view Trim(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 bool ParseYesNo(const std::string& key, std::string_view value) {
     std::string word(value);
@@ -67,59 +60,31 @@ bool TAccount::Gives(std::string_view key) const {
 
 std::vector<TAccount> ParseAccounts(std::string_view text, const std::string& fileName) {
     std::vector<TAccount> accounts;
-    std::map<std::string, int, std::less<>> keyLines; // of the section being read
-    int number = 0;
-    for (size_t pos = 0; pos < text.size();) {
-        const size_t lf = text.find('\n', pos);
-        std::string_view line =
-            text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
-        pos = lf == std::string_view::npos ? text.size() : lf + 1;
-        ++number;
-        const auto fail = [&](const std::string& why) { FailAt(fileName, number, why); };
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.size() > MaxAccountsLineLength)
-            fail("строка длиннее " + std::to_string(MaxAccountsLineLength) + " байт");
-        line = Trim(line);
-        if (line.empty() || line.front() == '#' || line.front() == ';')
-            continue;
-
-        if (line.front() == '[') {
-            if (line.back() != ']')
-                fail("нет \"]\" в конце строки раздела");
-            const std::string name(Trim(line.substr(1, line.size() - 2)));
-            if (name.empty())
-                fail("пустое имя учетной записи");
+    TIniReading reading;
+    reading.MaxLineLength = MaxAccountsLineLength;
+    reading.Fail = [&fileName](int number, const std::string& why) { FailAt(fileName, number, why); };
+    reading.OnLine = [&](const TIniLine& line) {
+        if (line.Section) {
+            if (line.Name.empty())
+                FailAt(fileName, line.Number, "пустое имя учетной записи");
             for (const TAccount& earlier : accounts)
-                if (earlier.Name == name)
-                    fail("учетная запись [" + name + "] уже описана в строке " +
-                         std::to_string(earlier.Line));
+                if (earlier.Name == line.Name)
+                    FailAt(fileName, line.Number,
+                           "учетная запись [" + line.Name + "] уже описана в строке " +
+                               std::to_string(earlier.Line));
             TAccount& account = accounts.emplace_back();
-            account.Name = name;
-            account.Line = number;
-            keyLines.clear();
-            continue;
+            account.Name = line.Name;
+            account.Line = line.Number;
+            return;
         }
-
-        const size_t eq = line.find('=');
-        const std::string key(Trim(line.substr(0, eq == std::string_view::npos ? 0 : eq)));
-        if (eq == std::string_view::npos || key.empty())
-            fail("строка - не раздел [ИМЯ] и не ключ = значение");
-        const std::string_view value = Trim(line.substr(eq + 1));
-        if (accounts.empty())
-            fail("ключ " + key + " до первого раздела [ИМЯ]");
-        if (const auto earlier = keyLines.find(key); earlier != keyLines.end())
-            fail("ключ " + key + " уже задан в строке " + std::to_string(earlier->second));
-        if (value.empty())
-            fail("ключу " + key + " нужно значение");
         try {
-            ApplyKey(accounts.back(), key, value);
+            ApplyKey(accounts.back(), line.Name, line.Value);
         } catch (const std::invalid_argument& e) {
-            fail(e.what());
+            FailAt(fileName, line.Number, e.what());
         }
-        accounts.back().Keys.push_back(key);
-        keyLines.emplace(key, number);
-    }
+        accounts.back().Keys.push_back(line.Name);
+    };
+    ReadIniText(text, reading);
     return accounts;
 }
 

@@ -4,6 +4,7 @@
 
 #include "oauth/OAuthErrors.h"
 #include "platform/FileUtils.h"
+#include "platform/SpawnSetup.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,24 +21,6 @@ extern char** environ;
 namespace varnok {
 
 namespace {
-
-// The spawn's settings, released however the spawn ends.
-class TSpawnSetup {
-  public:
-    TSpawnSetup() {
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawnattr_init(&attributes);
-    }
-    ~TSpawnSetup() {
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::posix_spawnattr_destroy(&attributes);
-    }
-    TSpawnSetup(const TSpawnSetup&) = delete;
-    TSpawnSetup& operator=(const TSpawnSetup&) = delete;
-
-    posix_spawn_file_actions_t actions{};
-    posix_spawnattr_t attributes{};
-};
 
 // Starts `argv` detached from this program's input and output; the error
 // number when it cannot be started.

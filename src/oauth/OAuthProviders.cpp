@@ -5,11 +5,11 @@
 #include "oauth/OAuthErrors.h"
 #include "oauth/OAuthText.h"
 #include "platform/FileUtils.h"
+#include "platform/IniText.h"
 #include "platform/PrivateFile.h"
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -19,13 +19,6 @@ namespace {
 
 constexpr std::string_view neededKeys[] = {"auth-url", "token-url", "scope", "mechanism"};
 constexpr std::string_view optionalKeys[] = {"device-url", "client-id", "client-secret", "hosts"};
-
-std::string_view Trim(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::string Lower(std::string_view text) {
     std::string out(text);
@@ -99,63 +92,35 @@ bool TOAuthProvider::Serves(std::string_view host) const {
 
 TOAuthProviders TOAuthProviders::Parse(std::string_view text, const std::string& fileName) {
     TOAuthProviders result;
-    std::map<std::string, int, std::less<>> keyLines; // of the section being read
     std::vector<int> sectionLines;
-    int number = 0;
-    for (size_t pos = 0; pos < text.size();) {
-        const size_t lf = text.find('\n', pos);
-        std::string_view line =
-            text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
-        pos = lf == std::string_view::npos ? text.size() : lf + 1;
-        ++number;
-        const auto fail = [&](const std::string& why) { FailAt(fileName, number, why); };
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.size() > MaxProvidersLineLength)
-            fail("строка длиннее " + std::to_string(MaxProvidersLineLength) + " байт");
-        line = Trim(line);
-        if (line.empty() || line.front() == '#' || line.front() == ';')
-            continue;
-
-        if (line.front() == '[') {
-            if (line.back() != ']')
-                fail("нет \"]\" в конце строки раздела");
-            const std::string name(Trim(line.substr(1, line.size() - 2)));
-            if (name.empty())
-                fail("пустое имя поставщика");
+    TIniReading reading;
+    reading.MaxLineLength = MaxProvidersLineLength;
+    reading.KnownKey = Known;
+    reading.Fail = [&fileName](int number, const std::string& why) { FailAt(fileName, number, why); };
+    reading.OnLine = [&](const TIniLine& line) {
+        if (line.Section) {
+            if (line.Name.empty())
+                FailAt(fileName, line.Number, "пустое имя поставщика");
             for (size_t i = 0; i < result.providers_.size(); ++i)
-                if (result.providers_[i].Name == name)
-                    fail("поставщик [" + name + "] уже описан в строке " + std::to_string(sectionLines[i]));
+                if (result.providers_[i].Name == line.Name)
+                    FailAt(fileName, line.Number,
+                           "поставщик [" + line.Name + "] уже описан в строке " +
+                               std::to_string(sectionLines[i]));
             TOAuthProvider& provider = result.providers_.emplace_back();
-            provider.Name = name;
-            provider.Where = fileName + ", строка " + std::to_string(number);
+            provider.Name = line.Name;
+            provider.Where = fileName + ", строка " + std::to_string(line.Number);
             result.given_.emplace_back();
-            sectionLines.push_back(number);
-            keyLines.clear();
-            continue;
+            sectionLines.push_back(line.Number);
+            return;
         }
-
-        const size_t eq = line.find('=');
-        const std::string key(Trim(line.substr(0, eq == std::string_view::npos ? 0 : eq)));
-        if (eq == std::string_view::npos || key.empty())
-            fail("строка - не раздел [ИМЯ] и не ключ = значение");
-        const std::string_view value = Trim(line.substr(eq + 1));
-        if (result.providers_.empty())
-            fail("ключ " + key + " до первого раздела [ИМЯ]");
-        if (!Known(key))
-            fail("неизвестный ключ " + key);
-        if (const auto earlier = keyLines.find(key); earlier != keyLines.end())
-            fail("ключ " + key + " уже задан в строке " + std::to_string(earlier->second));
-        if (value.empty())
-            fail("ключу " + key + " нужно значение");
         try {
-            ApplyKey(result.providers_.back(), key, value);
+            ApplyKey(result.providers_.back(), line.Name, line.Value);
         } catch (const std::invalid_argument& e) {
-            fail(e.what());
+            FailAt(fileName, line.Number, e.what());
         }
-        result.given_.back().emplace_back(key);
-        keyLines.emplace(key, number);
-    }
+        result.given_.back().emplace_back(line.Name);
+    };
+    ReadIniText(text, reading);
     return result;
 }
 
